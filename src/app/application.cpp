@@ -14,6 +14,7 @@
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
+#include "engine/prefs/prefs.h"
 
 namespace game {
 void RegisterGameComponents();
@@ -44,6 +45,13 @@ int RunApplication(int argc, char** argv) {
     engine::Screen::SetSize(opt.width, opt.height);
     engine::Random::Seed(opt.hasSeed ? opt.seed : 0x5eed);
     if (!opt.traceFile.empty() && !engine::Trace::Open(opt.traceFile)) return 2;
+    const std::string profile = opt.profileDir.empty() ? engine::DefaultProfileDir() : opt.profileDir;
+    engine::Prefs::Open(profile);
+    // --level stores the level before the play scene reads it, as the debug panel does.
+    if (opt.level > 0) {
+        engine::Prefs::SetInt("Level", opt.level);
+        engine::Prefs::Save();
+    }
 
     int frames = 0;
     {
@@ -68,6 +76,7 @@ int RunApplication(int argc, char** argv) {
         engine.SendApplicationQuit();
         engine.Shutdown();
     }
+    engine::Prefs::Close();
     engine::Trace::Write("quit", {{"frames", frames}});
     engine::Trace::Close();
     return 0;
