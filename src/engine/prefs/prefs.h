@@ -21,8 +21,8 @@ public:
     // and logs why when the folder cannot be created or the database cannot be opened at all; the
     // store then works in memory only. Without Open() the store is memory-only.
     static bool Open(const std::string& profileDir);
-    static void Close();                    // Save()s first.
-    static const std::string& ProfileDir(); // "" when memory-only.
+    static void Close();  // Save()s first; then the store is empty and memory-only.
+    static const std::string& ProfileDir();  // "" when memory-only.
 
     static int GetInt(std::string_view key, int defaultValue = 0);
     static float GetFloat(std::string_view key, float defaultValue = 0.0f);
@@ -34,12 +34,14 @@ public:
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
     // Commits all changes since the last Save(). Returns false (and logs) when the write failed;
-    // the values stay in memory and the next Save() tries again.
+    // the values stay in memory and the next Save() tries again. A memory-only store has nowhere
+    // to write: false, without a further log line (Open() already said why).
     static bool Save();
 };
 
 // The profile folder: `--profile DIR` when given, else $XDG_DATA_HOME/crowdkeep, else
-// ~/.local/share/crowdkeep.
+// ~/.local/share/crowdkeep. This returns the last two (the caller handles `--profile`); a relative
+// XDG_DATA_HOME is ignored as XDG requires; "" when there is no home folder at all.
 std::string DefaultProfileDir();
 
 }  // namespace engine
