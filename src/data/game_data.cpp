@@ -96,6 +96,12 @@ std::vector<std::string> GameData::Validate() const {
             add(fmt::format("unlock[{}]: id is {}, must be {} (ids run 1, 2, 3 ... in order)", i,
                             unlock[i].id, i + 1));
         if (unlock[i].name.empty()) add(fmt::format("unlock[{}]: name is empty", i));
+        // The milestone ring divides by the gap to the previous milestone.
+        const int previous = i == 0 ? 0 : unlock[i - 1].unlockLevel;
+        if (unlock[i].unlockLevel <= previous)
+            add(fmt::format("unlock[{}]: unlockLevel {} must be above {} (the previous "
+                            "milestone's, or 0 for the first)",
+                            i, unlock[i].unlockLevel, previous));
     }
 
     const int n = LevelCount();

@@ -64,7 +64,8 @@ struct GameData {
 
     // Content checks a shipped file must pass (level ids equal positions + 1, every fixed map
     // exists, map names set, gate multipliers of at least 2, non-negative crowd sizes, boss and
-    // ladder tables non-empty, unlock ids 1, 2, 3 ..., a replay pool below the last level).
+    // ladder tables non-empty, unlock ids 1, 2, 3 ... at rising levels, a replay pool below the
+    // last level with at least one fixed map).
     // Returns one readable line per problem, empty when the data is sound. Needs Init() first.
     std::vector<std::string> Validate() const;
 };
