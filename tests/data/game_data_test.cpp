@@ -224,8 +224,9 @@ TEST(GameDataLoadTest, BadValuesAreNamedAndTheRestIsKept) {
             ASSERT_NE(gd.FindMap(1), nullptr) << c.pointer;
             EXPECT_EQ(gd.FindMap(1)->mapName, "Map1");
         }
-        if (std::string(c.pointer).rfind("/bossDatas", 0) != 0)
+        if (std::string(c.pointer).rfind("/bossDatas", 0) != 0) {
             EXPECT_FLOAT_EQ(gd.GetBossData(2).HP, 30.0f) << c.pointer;
+        }
     }
 }
 
@@ -287,8 +288,11 @@ TEST(ShippedGameDataTest, LoadsWithoutProblems) {
 
     EXPECT_GE(gd->LevelCount(), 30);
     EXPECT_GE(gd->MapCount(), 10);
-    for (const game::LevelData& l : gd->levels)
-        if (l.mapId >= 0) EXPECT_TRUE(gd->HasMap(l.mapId)) << "level " << l.id;
+    for (const game::LevelData& l : gd->levels) {
+        if (l.mapId >= 0) {
+            EXPECT_TRUE(gd->HasMap(l.mapId)) << "level " << l.id;
+        }
+    }
     for (const game::MapData& m : gd->mapDatas) {
         EXPECT_FALSE(m.mapName.empty()) << "map " << m.id;
         EXPECT_FALSE(m.multipleDoors.empty()) << "map " << m.id;

@@ -41,6 +41,7 @@ GameData NumberedLevels(int n, int startRecordLevel, int frontLevelCount = 3) {
 
 // Answers each draw from a script and remembers the ranges asked for.
 struct ScriptedRandom {
+    explicit ScriptedRandom(std::vector<int> script = {}) : answers(std::move(script)) {}
     std::vector<int> answers;
     std::vector<std::pair<int, int>> asked;
     LevelChoice::RandomRange Fn() {
@@ -90,7 +91,7 @@ TEST_F(LevelChoiceTest, FixedMapsNeedNoDraw) {
 TEST_F(LevelChoiceTest, NegativeMapOrLevelPastTheListReplays) {
     GameData gd = Levels({1, 2, 3, -1}, 1);
     for (int level : {4, 5, 45}) {
-        ScriptedRandom random{{2, 0}};
+        ScriptedRandom random({2, 0});
         // Record "1" (the default) is remembered: candidates 2, 3; the first is taken.
         EXPECT_EQ(LevelChoice(gd, level, random.Fn()).GetMapDataID(), 2) << level;
         ASSERT_EQ(random.asked.size(), 2u);
@@ -104,7 +105,7 @@ TEST_F(LevelChoiceTest, ReplayAvoidsRememberedLevels) {
     Prefs::SetString(G::LASTLEVERECORD, "12,15,16");
     const int expected[] = {10, 11, 13, 14, 17, 18, 19, 20};
     for (int pick = 0; pick < 8; ++pick) {
-        ScriptedRandom random{{12, pick}};
+        ScriptedRandom random({12, pick});
         LogCapture log;
         EXPECT_EQ(LevelChoice(gd, 25, random.Fn()).GetRandomMapDataID(), 100 + expected[pick]);
         ASSERT_EQ(random.asked.size(), 2u);
@@ -118,7 +119,7 @@ TEST_F(LevelChoiceTest, ReplayAvoidsRememberedLevels) {
 
 TEST_F(LevelChoiceTest, WithoutARecordLevelOneCountsAsRemembered) {
     GameData gd = NumberedLevels(3, 1);
-    ScriptedRandom random{{1, 0}};
+    ScriptedRandom random({1, 0});
     LogCapture log;
     EXPECT_EQ(LevelChoice(gd, 9, random.Fn()).GetRandomMapDataID(), 102);
     EXPECT_EQ(random.asked[1], (std::pair{0, 1}));  // 2 and 3 remain
@@ -128,7 +129,7 @@ TEST_F(LevelChoiceTest, WithoutARecordLevelOneCountsAsRemembered) {
 TEST_F(LevelChoiceTest, AllRememberedUsesTheFallbackDrawEvenIfRemembered) {
     GameData gd = NumberedLevels(3, 1);
     Prefs::SetString(G::LASTLEVERECORD, "1,2,3");
-    ScriptedRandom random{{2}};
+    ScriptedRandom random({2});
     LogCapture log;
     EXPECT_EQ(LevelChoice(gd, 9, random.Fn()).GetRandomMapDataID(), 102);
     EXPECT_EQ(random.asked.size(), 1u);
@@ -153,14 +154,14 @@ TEST_F(LevelChoiceTest, PoolAtOrPastTheLastLevelIsAConfigurationError) {
 TEST_F(LevelChoiceTest, ReplayNeverPicksALevelWithoutAMapOfItsOwn) {
     GameData gd = Levels({1, 2, 3, 4, 5, 6, -1, -1, -1, -1}, 5);
     {
-        ScriptedRandom random{{9, 1}};
+        ScriptedRandom random({9, 1});
         EXPECT_EQ(LevelChoice(gd, 12, random.Fn()).GetRandomMapDataID(), 6);
         EXPECT_EQ(random.asked[1], (std::pair{0, 1}));  // only levels 5 and 6
     }
     {
         // Both fixed levels remembered; the fallback draw lands on a replay level.
         Prefs::SetString(G::LASTLEVERECORD, "5,6");
-        ScriptedRandom random{{8}};
+        ScriptedRandom random({8});
         EXPECT_EQ(LevelChoice(gd, 12, random.Fn()).GetRandomMapDataID(), 5);
     }
 }
@@ -170,7 +171,7 @@ TEST_F(LevelChoiceTest, MissingMapOrBadRecordIsReportedAndSkipped) {
     gd.levels[1].mapId = 9;  // not a map
     gd.Init();
     Prefs::SetString(G::LASTLEVERECORD, "3,x");
-    ScriptedRandom random{{4, 1}};
+    ScriptedRandom random({4, 1});
     LogCapture log;
     // Candidates 1 and 4: level 2 has no existing map, level 3 is remembered.
     EXPECT_EQ(LevelChoice(gd, 2, random.Fn()).GetMapDataID(), 4);
