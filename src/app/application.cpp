@@ -1,0 +1,85 @@
+#include "app/application.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "engine/assets/engine_components.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/screen.h"
+#include "engine/core/time.h"
+#include "engine/core/trace.h"
+#include "engine/prefs/prefs.h"
+
+namespace game {
+void RegisterGameComponents();
+}
+
+namespace crowdkeep {
+namespace {
+
+constexpr float kHeadlessFrame = 1.0f / 60.0f;
+// A headless run without --frames stops after a minute of game time rather than spinning forever.
+constexpr int kDefaultHeadlessFrames = 3600;
+
+}  // namespace
+
+int RunApplication(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    bool help = false;
+    auto parsed = ParseOptions(args, error, help);
+    if (!parsed) {
+        std::fprintf(help ? stdout : stderr, "%s\n", error.c_str());
+        if (!help) std::fprintf(stderr, "Run with --help for the list of flags.\n");
+        return help ? 0 : 2;
+    }
+    const AppOptions& opt = *parsed;
+
+    engine::log::SetDevEnabled(engine::log::kDevBuild);
+    engine::Screen::SetSize(opt.width, opt.height);
+    engine::Random::Seed(opt.hasSeed ? opt.seed : 0x5eed);
+    if (!opt.traceFile.empty() && !engine::Trace::Open(opt.traceFile)) return 2;
+    const std::string profile = opt.profileDir.empty() ? engine::DefaultProfileDir() : opt.profileDir;
+    engine::Prefs::Open(profile);
+    // --level stores the level before the play scene reads it, as the debug panel does.
+    if (opt.level > 0) {
+        engine::Prefs::SetInt("Level", opt.level);
+        engine::Prefs::Save();
+    }
+
+    int frames = 0;
+    {
+        engine::Engine engine;
+        engine::RegisterEngineComponents();
+        game::RegisterGameComponents();
+
+        engine::SceneManager::AddActivatedListener([](engine::Scene& s) {
+            engine::Trace::Write("scene", {{"name", s.Name()}});
+        });
+        if (!engine::SceneManager::LoadBuildList() || engine::SceneManager::BuildList().empty()) {
+            engine::log::Error("no scenes to run: assets/scenes/build.json is missing or empty");
+            return 1;
+        }
+        engine::SceneManager::LoadScene(0);
+
+        const int limit = opt.frames >= 0 ? opt.frames : (opt.headless ? kDefaultHeadlessFrames : -1);
+        while (limit < 0 || frames < limit) {
+            engine.Frame(kHeadlessFrame);
+            ++frames;
+        }
+        engine.SendApplicationQuit();
+        engine.Shutdown();
+    }
+    engine::Prefs::Close();
+    engine::Trace::Write("quit", {{"frames", frames}});
+    engine::Trace::Close();
+    return 0;
+}
+
+}  // namespace crowdkeep

@@ -1,0 +1,58 @@
+#include "app/options.h"
+
+#include <CLI/CLI.hpp>
+#include <regex>
+
+namespace crowdkeep {
+
+std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std::string& error,
+                                       bool& helpShown) {
+    helpShown = false;
+    AppOptions o;
+    CLI::App app{"Crowdkeep - steer a crowd down the track, beat the boss, build a kingdom."};
+    app.add_flag("--headless", o.headless, "run without a window; frames are 1/60 s");
+    app.add_option("--frames", o.frames, "quit after N frames")->check(CLI::Range(0, 100000000));
+    app.add_option("--seed", o.seed, "seed of the random source (same seed, same run)");
+    app.add_option("--profile", o.profileDir, "folder for saves and logs");
+    app.add_option("--trace", o.traceFile, "write game events as JSON lines to FILE");
+    app.add_option("--level", o.level, "play level N (stored as the current level)")
+        ->check(CLI::Range(1, 1000000));
+    std::string size;
+    app.add_option("--size", size, "window or screen size WxH in pixels (default 540x960)");
+    app.add_option("--screenshot", o.screenshotFile, "save the last drawn frame as PNG");
+    app.add_option("--input", o.inputFile, "replay a script of timed touches (JSON lines)");
+
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        error = app.help();
+        helpShown = true;
+        return std::nullopt;
+    } catch (const CLI::ParseError& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+    o.hasSeed = app.count("--seed") > 0;
+    if (!size.empty()) {
+        static const std::regex re(R"((\d{2,5})[xX](\d{2,5}))");
+        std::smatch m;
+        if (!std::regex_match(size, m, re)) {
+            error = "--size: expected WxH, for example 540x960, got \"" + size + "\"";
+            return std::nullopt;
+        }
+        o.width = std::stoi(m[1]);
+        o.height = std::stoi(m[2]);
+        if (o.width < 64 || o.height < 64 || o.width > 8192 || o.height > 8192) {
+            error = "--size: each side must be from 64 to 8192 pixels, got \"" + size + "\"";
+            return std::nullopt;
+        }
+    }
+    if (app.count("--profile") && o.profileDir.empty()) {
+        error = "--profile: the folder name is empty";
+        return std::nullopt;
+    }
+    return o;
+}
+
+}  // namespace crowdkeep

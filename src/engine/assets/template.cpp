@@ -1,0 +1,329 @@
+#include "engine/assets/template.h"
+
+#include "engine/assets/assets.h"
+#include "engine/assets/component_registry.h"
+#include "engine/assets/json_mapper.h"
+#include "engine/core/engine.h"
+#include "engine/core/mathf.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+
+namespace engine {
+namespace {
+
+// ---- parsing -------------------------------------------------------------------------------
+
+struct Parser {
+    std::string file;
+    std::vector<std::string>* errors;
+
+    void Error(const std::string& pointer, const std::string& message) {
+        const std::string text = file + ": " + (pointer.empty() ? "/" : pointer) + ": " + message;
+        if (errors) errors->push_back(text);
+        Assets::ReportError(text);
+    }
+
+    bool Vec3(const Json& j, const std::string& ptr, glm::vec3& out) {
+        if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() ||
+            !j[2].is_number()) {
+            Error(ptr, "expected an array of 3 numbers");
+            return false;
+        }
+        out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+        return true;
+    }
+
+    void Node(const Json& j, const std::string& ptr, TemplateNode& n, int depth) {
+        n.pointer = ptr;
+        if (!j.is_object()) {
+            Error(ptr, "expected an object");
+            return;
+        }
+        if (depth > 64) {
+            Error(ptr, "objects nested too deep");
+            return;
+        }
+        for (auto& [key, v] : j.items()) {
+            const std::string kp = ptr + "/" + key;
+            if (key == "name") {
+                if (v.is_string()) {
+                    n.name = v.get<std::string>();
+                    n.hasName = true;
+                } else {
+                    Error(kp, "expected a string");
+                }
+            } else if (key == "tag") {
+                if (v.is_string()) {
+                    n.tag = v.get<std::string>();
+                    n.hasTag = true;
+                } else {
+                    Error(kp, "expected a string");
+                }
+            } else if (key == "layer") {
+                if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() <= 31) {
+                    n.layer = v.get<int>();
+                    n.hasLayer = true;
+                } else {
+                    Error(kp, "expected a layer number from 0 to 31");
+                }
+            } else if (key == "active") {
+                if (v.is_boolean()) {
+                    n.active = v.get<bool>();
+                    n.hasActive = true;
+                } else {
+                    Error(kp, "expected true or false");
+                }
+            } else if (key == "position") {
+                n.hasPosition = Vec3(v, kp, n.position);
+            } else if (key == "rotation") {
+                n.hasRotation = Vec3(v, kp, n.euler);
+            } else if (key == "scale") {
+                n.hasScale = Vec3(v, kp, n.scale);
+            } else if (key == "template") {
+                if (v.is_string()) {
+                    n.nestedPath = v.get<std::string>();
+                } else {
+                    Error(kp, "expected a template path");
+                }
+            } else if (key == "components") {
+                if (!v.is_array()) {
+                    Error(kp, "expected an array");
+                    continue;
+                }
+                for (size_t i = 0; i < v.size(); ++i) Component(v[i], kp + "/" + std::to_string(i), n);
+            } else if (key == "children") {
+                if (!v.is_array()) {
+                    Error(kp, "expected an array");
+                    continue;
+                }
+                for (size_t i = 0; i < v.size(); ++i) {
+                    TemplateNode child;
+                    Node(v[i], kp + "/" + std::to_string(i), child, depth + 1);
+                    if (v[i].is_object()) n.children.push_back(std::move(child));
+                }
+            } else if (key == "comment" || key == "_comment") {
+                // notes for designers
+            } else {
+                Error(kp, "unknown key \"" + key + "\"");
+            }
+        }
+    }
+
+    void Component(const Json& j, const std::string& ptr, TemplateNode& n) {
+        if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) {
+            Error(ptr, "a component needs a \"type\" string");
+            return;
+        }
+        const std::string type = j["type"].get<std::string>();
+        const ComponentType* ct = ComponentRegistry::Find(type);
+        if (!ct || !ct->create) {
+            Error(ptr, "unknown component \"" + type + "\"");
+            return;
+        }
+        TemplateNode::ComponentEntry e;
+        e.type = ct;
+        e.pointer = ptr;
+        for (auto& [key, v] : j.items()) {
+            if (key == "type" || key == "comment" || key == "_comment") continue;
+            if (!ct->FindField(key)) {
+                Error(ptr + "/" + key, "unknown field \"" + key + "\" of component \"" + type + "\"");
+                continue;
+            }
+            e.fields[key] = v;
+        }
+        n.components.push_back(std::move(e));
+    }
+};
+
+// ---- building ------------------------------------------------------------------------------
+
+struct Builder {
+    std::vector<FieldContext::Fixup> fixups;
+    int depth = 0;
+
+    // Builds `n` (from file `file`) as a new object, not yet live. `base` is the root that
+    // references in `file` are relative to (null: this node becomes the base).
+    // With `sceneRelative` references stay relative to the scene (a scene file's own objects).
+    SceneObject* Build(const TemplateNode& n, const std::string& file, SceneObject* base,
+                       Scene* scene, bool sceneRelative = false) {
+        SceneObject* o = nullptr;
+        if (!n.nestedPath.empty()) {
+            const Template* nested = Assets::LoadTemplate(n.nestedPath);
+            if (!nested) {
+                Assets::ReportError(file + ": " + n.pointer + ": nested template \"" +
+                                    n.nestedPath + "\" not found");
+                return nullptr;
+            }
+            if (++depth > 32) {
+                Assets::ReportError(file + ": " + n.pointer + ": templates nest too deep (a loop?)");
+                --depth;
+                return nullptr;
+            }
+            o = Build(nested->Root(), nested->Path(), nullptr, scene);
+            --depth;
+            if (!o) return nullptr;
+            Apply(n, o, true);
+        } else {
+            o = Engine::Get().NewObject(n.name, scene);
+            Apply(n, o, false);
+        }
+        if (!base && !sceneRelative) base = o;
+        for (const auto& ce : n.components) {
+            std::unique_ptr<Component> c = ComponentRegistry::Create(*ce.type);
+            if (!c) continue;
+            Component* raw = o->AttachComponent(std::move(c));
+            FieldContext ctx;
+            ctx.base = base;
+            ctx.fixups = &fixups;
+            for (auto& [key, v] : ce.fields.items()) {
+                const FieldInfo* f = ce.type->FindField(key);
+                if (!f) continue;
+                ctx.where = file + ": " + ce.pointer + " (" + ce.type->name + ")." + key;
+                f->apply(*raw, v, ctx);
+            }
+        }
+        for (const TemplateNode& ch : n.children) {
+            if (SceneObject* c = Build(ch, file, base, scene, sceneRelative)) {
+                c->GetTransform()->SetParent(o->GetTransform(), false);
+            }
+        }
+        return o;
+    }
+
+    static void Apply(const TemplateNode& n, SceneObject* o, bool overridesOnly) {
+        if (!overridesOnly || n.hasName) o->SetName(n.name);
+        if (!overridesOnly || n.hasTag) o->SetTag(n.tag);
+        if (!overridesOnly || n.hasLayer) o->SetLayer(n.layer);
+        if (!overridesOnly || n.hasActive) o->SetActive(n.active);
+        Transform* t = o->GetTransform();
+        if (!overridesOnly || n.hasPosition) t->SetLocalPosition(n.position);
+        if (!overridesOnly || n.hasRotation) t->SetLocalEulerAngles(n.euler);
+        if (!overridesOnly || n.hasScale) t->SetLocalScale(n.scale);
+    }
+
+    void ResolveFixups(Scene* scene) {
+        for (auto& f : fixups) {
+            SceneObject* target = nullptr;
+            if (f.base) {
+                if (f.path.empty() || f.path == ".") {
+                    target = f.base;
+                } else if (Transform* t = f.base->GetTransform()->Find(f.path)) {
+                    target = t->Owner();
+                }
+            } else if (scene) {
+                const size_t slash = f.path.find('/');
+                SceneObject* root = scene->FindRoot(f.path.substr(0, slash));
+                if (root && slash == std::string::npos) {
+                    target = root;
+                } else if (root) {
+                    if (Transform* t = root->GetTransform()->Find(f.path.substr(slash + 1)))
+                        target = t->Owner();
+                }
+            }
+            if (!target) {
+                Assets::ReportError(f.where + ": no object at path \"" + f.path + "\"");
+                continue;
+            }
+            std::string err = f.assign(target);
+            if (!err.empty()) {
+                Assets::ReportError(f.where + ": object \"" + f.path + "\": " + err);
+            }
+        }
+        fixups.clear();
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Template> Template::Parse(const std::string& path, const std::string& text,
+                                          std::vector<std::string>* errors) {
+    Parser p{path, errors};
+    std::string error;
+    auto j = ParseJson(text, &error);
+    if (!j) {
+        p.Error("", "broken JSON: " + error);
+        return nullptr;
+    }
+    if (!j->is_object()) {
+        p.Error("", "expected an object");
+        return nullptr;
+    }
+    auto t = std::make_unique<Template>();
+    t->path_ = path;
+    if (j->contains("objects")) {
+        t->isScene_ = true;
+        const Json& objs = (*j)["objects"];
+        if (!objs.is_array()) {
+            p.Error("/objects", "expected an array");
+            return t;
+        }
+        for (size_t i = 0; i < objs.size(); ++i) {
+            TemplateNode n;
+            p.Node(objs[i], "/objects/" + std::to_string(i), n, 0);
+            if (objs[i].is_object()) t->roots_.push_back(std::move(n));
+        }
+        return t;
+    }
+    TemplateNode root;
+    p.Node(*j, "", root, 0);
+    t->roots_.push_back(std::move(root));
+    return t;
+}
+
+const Template* TemplateRef::Get() const {
+    if (!cached_ && !path_.empty()) cached_ = Assets::LoadTemplate(path_);
+    return cached_;
+}
+
+SceneObject* Instantiate(const Template* t, Transform* parent) {
+    if (!t || t->Roots().empty()) return nullptr;
+    Scene* scene = parent ? parent->Owner()->GetScene() : Engine::Get().ActiveScene();
+    Builder b;
+    SceneObject* root = b.Build(t->Root(), t->Path(), nullptr, scene);
+    if (!root) return nullptr;
+    b.ResolveFixups(nullptr);
+    if (parent) root->GetTransform()->SetParent(parent, false);
+    Engine::Get().MakeLive(root);
+    return root;
+}
+
+SceneObject* Instantiate(const TemplateRef& t, Transform* parent) {
+    const Template* tp = t.Get();
+    if (!tp) {
+        if (!t.Path().empty()) Assets::ReportError("cannot instantiate \"" + t.Path() + "\"");
+        return nullptr;
+    }
+    return Instantiate(tp, parent);
+}
+
+SceneObject* Instantiate(std::string_view path, Transform* parent) {
+    return Instantiate(Assets::LoadTemplate(path), parent);
+}
+
+SceneObject* Instantiate(const Template* t, const glm::vec3& position, const glm::vec3& euler,
+                         Transform* parent) {
+    if (!t || t->Roots().empty()) return nullptr;
+    Scene* scene = parent ? parent->Owner()->GetScene() : Engine::Get().ActiveScene();
+    Builder b;
+    SceneObject* root = b.Build(t->Root(), t->Path(), nullptr, scene);
+    if (!root) return nullptr;
+    b.ResolveFixups(nullptr);
+    if (parent) root->GetTransform()->SetParent(parent, false);
+    root->GetTransform()->SetPosition(position);
+    root->GetTransform()->SetRotation(QuatFromEuler(euler));
+    Engine::Get().MakeLive(root);
+    return root;
+}
+
+void BuildScene(const Template& t, Scene& scene) {
+    Builder b;
+    std::vector<SceneObject*> roots;
+    for (const TemplateNode& n : t.Roots()) {
+        if (SceneObject* o = b.Build(n, t.Path(), nullptr, &scene, true)) roots.push_back(o);
+    }
+    b.ResolveFixups(&scene);
+    // Every object of the scene exists before any of them is created and enabled.
+    for (SceneObject* r : roots) Engine::Get().MakeLive(r);
+}
+
+}  // namespace engine

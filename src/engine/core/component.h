@@ -1,0 +1,47 @@
+// engine/core — a component: a piece of data or behaviour attached to one scene object.
+//
+// Components are owned by their scene object and deleted with it (or by Destroy(component) at the
+// end of the frame). Hold them across frames as Ref<T>, not as raw pointers.
+#pragma once
+
+#include <string>
+
+#include "engine/core/object.h"
+
+namespace engine {
+
+class SceneObject;
+class Transform;
+
+class Component : public Object {
+public:
+    ~Component() override = default;
+
+    SceneObject* Owner() const { return owner_; }
+    Transform* GetTransform() const;
+    // True from Destroy() (of the component or its object) until it is deleted at frame end.
+    bool IsDestroying() const { return destroying_; }
+
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
+
+    // The registered type name ("Collider", "PlayerGroupControl"); empty for unregistered types.
+    const std::string& TypeName() const { return typeName_; }
+
+protected:
+    Component() = default;
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    friend class ComponentRegistry;
+    SceneObject* owner_ = nullptr;
+    bool destroying_ = false;
+    std::string typeName_;
+};
+
+}  // namespace engine

@@ -1,0 +1,690 @@
+#include "engine/core/engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/log.h"
+#include "engine/core/routine_internal.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/time.h"
+
+namespace engine {
+
+void SetInEndOfFramePhase(bool in);           // routine.cpp
+void ResetSceneManagerListeners();            // scene_manager.cpp
+
+namespace {
+Engine* g_engine = nullptr;
+}
+
+struct Engine::Invocation {
+    Ref<Behaviour> owner;
+    const Behaviour* ownerRaw = nullptr;
+    std::string name;
+    double due = 0.0;
+    double interval = 0.0;  // > 0 repeats
+    uint64_t frame = 0;
+    std::function<void()> call;
+    bool cancelled = false;
+};
+
+struct Engine::PendingStart {
+    Ref<Behaviour> behaviour;
+    uint64_t frame = 0;
+};
+
+struct Engine::AsyncLoad {
+    std::shared_ptr<AsyncOperation> op;
+    std::function<void()> activate;
+    uint64_t startFrame = 0;
+};
+
+Engine::Engine() {
+    assert(!g_engine && "only one Engine at a time");
+    g_engine = this;
+    Time::Reset();
+    ResetSceneManagerListeners();
+    persistentScene_ = std::make_unique<Scene>();
+    persistentScene_->name_ = "DontDestroyOnLoad";
+    persistentScene_->persistent_ = true;
+    activeScene_ = CreateScene("Untitled", -1);
+}
+
+Engine::~Engine() {
+    Shutdown();
+    g_engine = nullptr;
+}
+
+Engine& Engine::Get() {
+    assert(g_engine && "no Engine exists");
+    return *g_engine;
+}
+
+bool Engine::Exists() { return g_engine != nullptr; }
+
+size_t Engine::BehaviourCount() const {
+    return static_cast<size_t>(
+        std::count_if(behaviours_.begin(), behaviours_.end(), [](Behaviour* b) { return b; }));
+}
+
+void Engine::Shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    for (auto& s : scenes_) {
+        const auto roots = s->roots_;
+        for (SceneObject* r : roots) DestroyTree(r);
+    }
+    const auto roots = persistentScene_->roots_;
+    for (SceneObject* r : roots) DestroyTree(r);
+    for (auto& t : tasks_) {
+        if (t->root && !t->running) t->root.destroy();
+        t->root = {};
+    }
+    tasks_.clear();
+    invocations_.clear();
+    objects_.clear();
+    behaviours_.clear();
+}
+
+// ---- the frame ----------------------------------------------------------------------------
+
+void Engine::Frame(float realDelta) {
+    Time::BeginFrame(realDelta);
+    stats_ = {};
+
+    // Input: touches, mouse and keys for this frame.
+    RunHooks(Phase::Input);
+
+    // Physics: as many fixed steps as the scaled time owes, capped.
+    physicsAccumulator_ += Time::Delta();
+    const double step = Time::FixedStep();
+    while (physicsAccumulator_ >= step && stats_.physicsSteps < kMaxPhysicsStepsPerFrame) {
+        Time::SetInPhysicsStep(true);
+        DispatchFixedUpdate();
+        RunHooks(Phase::PhysicsStep);  // simulate, then contact calls
+        Time::SetInPhysicsStep(false);
+        physicsAccumulator_ -= step;
+        ++stats_.physicsSteps;
+    }
+    if (stats_.physicsSteps == kMaxPhysicsStepsPerFrame) {
+        physicsAccumulator_ = std::min(physicsAccumulator_, step);
+    }
+
+    // First-frame calls of behaviours enabled before this frame.
+    RunStarts();
+    // Per-frame calls.
+    DispatchUpdate();
+    // Routines and delayed calls that are due.
+    ResumeRoutines(false);
+    RunInvokes();
+    // Tweens.
+    RunHooks(Phase::Tweens);
+    // Late per-frame calls.
+    DispatchLateUpdate();
+    // Draw.
+    RunHooks(Phase::Draw);
+    // End-of-frame routines.
+    SetInEndOfFramePhase(true);
+    ResumeRoutines(true);
+    SetInEndOfFramePhase(false);
+    // Destroys, then scene switches.
+    FlushDestroys();
+    ProcessSceneSwitches();
+    FlushDestroys();
+    CleanTasks();
+    CompactBehaviours();
+    RunHooks(Phase::FrameEnd);
+}
+
+int Engine::AddHook(Phase phase, std::function<void()> fn) {
+    const int id = nextHookId_++;
+    hooks_.push_back({id, phase, std::move(fn)});
+    return id;
+}
+
+void Engine::RemoveHook(int id) {
+    for (auto& h : hooks_) {
+        if (h.id == id) h.fn = nullptr;
+    }
+}
+
+void Engine::RunHooks(Phase phase) {
+    for (size_t i = 0; i < hooks_.size(); ++i) {
+        if (hooks_[i].phase == phase && hooks_[i].fn) hooks_[i].fn();
+    }
+}
+
+template <class F>
+void Engine::ForEachBehaviour(F&& f) {
+    ++dispatchDepth_;
+    const size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && b->started_ && b->enabledCalled_) f(b);
+    }
+    --dispatchDepth_;
+}
+
+void Engine::DispatchFixedUpdate() {
+    ForEachBehaviour([](Behaviour* b) { b->OnFixedUpdate(); });
+}
+void Engine::DispatchUpdate() {
+    ForEachBehaviour([](Behaviour* b) { b->OnUpdate(); });
+}
+void Engine::DispatchLateUpdate() {
+    ForEachBehaviour([](Behaviour* b) { b->OnLateUpdate(); });
+}
+
+void Engine::RunStarts() {
+    const uint64_t frame = Time::FrameCount();
+    const size_t n = pendingStarts_.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+        PendingStart ps = pendingStarts_[i];
+        Behaviour* b = ps.behaviour.Get();
+        if (!b) continue;
+        if (ps.frame >= frame) {
+            pendingStarts_[kept++] = ps;
+            continue;
+        }
+        b->startQueued_ = false;
+        if (b->started_ || !b->enabledCalled_) continue;  // re-queued when enabled again
+        b->started_ = true;
+        b->OnStart();
+    }
+    // Starts queued by the calls above were appended after n; keep them.
+    for (size_t i = n; i < pendingStarts_.size(); ++i) pendingStarts_[kept++] = pendingStarts_[i];
+    pendingStarts_.resize(kept);
+}
+
+void Engine::SendApplicationPause(bool paused) {
+    ForEachBehaviour([&](Behaviour* b) { b->OnApplicationPause(paused); });
+}
+void Engine::SendApplicationFocus(bool focused) {
+    ForEachBehaviour([&](Behaviour* b) { b->OnApplicationFocus(focused); });
+}
+void Engine::SendApplicationQuit() {
+    ++dispatchDepth_;
+    const size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (Behaviour* b = behaviours_[i]; b && b->created_) b->OnApplicationQuit();
+    }
+    --dispatchDepth_;
+}
+
+// ---- objects and the life cycle -------------------------------------------------------------
+
+Scene* Engine::CreateScene(std::string name, int buildIndex) {
+    auto s = std::make_unique<Scene>();
+    s->name_ = std::move(name);
+    s->buildIndex_ = buildIndex;
+    Scene* raw = s.get();
+    scenes_.push_back(std::move(s));
+    return raw;
+}
+
+void Engine::SetActiveScene(Scene* scene) { activeScene_ = scene; }
+
+void Engine::UnloadScene(Scene* scene) {
+    if (!scene || scene->persistent_) return;
+    RunHooks(Phase::SceneUnload);
+    const auto roots = scene->roots_;
+    for (SceneObject* r : roots) {
+        if (Resolve(r->GetHandle()) == r) DestroyTree(r);
+    }
+    // Objects moved into this scene by callbacks during the unload go too.
+    while (!scene->roots_.empty()) DestroyTree(scene->roots_.back());
+    if (activeScene_ == scene) activeScene_ = nullptr;
+    scenes_.erase(std::remove_if(scenes_.begin(), scenes_.end(),
+                                 [&](const auto& p) { return p.get() == scene; }),
+                  scenes_.end());
+}
+
+SceneObject* Engine::NewObject(std::string name, Scene* scene) {
+    std::unique_ptr<SceneObject> o(new SceneObject(std::move(name)));
+    SceneObject* raw = o.get();
+    raw->scene_ = scene ? scene : activeScene_;
+    raw->storeIndex_ = objects_.size();
+    objects_.push_back(std::move(o));
+    auto t = std::make_unique<Transform>();
+    raw->transform_ = t.get();
+    t->owner_ = raw;
+    raw->components_.push_back(std::move(t));
+    raw->scene_->roots_.push_back(raw);
+    raw->activeInHierarchy_ = raw->activeSelf_;
+    return raw;
+}
+
+void Engine::OnComponentAttached(SceneObject* o, Component* c) {
+    auto* b = dynamic_cast<Behaviour*>(c);
+    if (!b) return;
+    b->dispatchIndex_ = behaviours_.size();
+    behaviours_.push_back(b);
+    if (o->live_ && o->activeInHierarchy_) CreateAndEnable(b);
+}
+
+void Engine::CreateAndEnable(Behaviour* b) {
+    SceneObject* o = b->owner_;
+    if (!o->live_ || !o->activeInHierarchy_ || b->destroying_) return;
+    if (!b->created_) {
+        b->created_ = true;
+        b->OnCreate();
+    }
+    if (b->enabled_ && o->activeInHierarchy_ && !b->enabledCalled_ && !b->destroying_) {
+        b->enabledCalled_ = true;
+        b->OnEnable();
+        if (!b->started_ && !b->startQueued_ && b->enabledCalled_) {
+            b->startQueued_ = true;
+            pendingStarts_.push_back({Ref<Behaviour>(b), Time::FrameCount()});
+        }
+    }
+}
+
+void Engine::Disable(Behaviour* b, bool stopRoutines) {
+    if (!b->enabledCalled_) return;
+    b->enabledCalled_ = false;
+    if (stopRoutines) StopAllRoutines(b);
+    b->OnDisable();
+}
+
+void Engine::SetBehaviourEnabled(Behaviour* b, bool enabled) {
+    if (b->enabled_ == enabled) return;
+    b->enabled_ = enabled;
+    if (enabled) {
+        CreateAndEnable(b);
+    } else {
+        Disable(b, false);
+    }
+}
+
+void Engine::UpdateActive(SceneObject* o) {
+    const Transform* p = o->transform_->Parent();
+    const bool parentActive = p ? p->Owner()->activeInHierarchy_ : true;
+    const bool now = parentActive && o->activeSelf_;
+    if (now == o->activeInHierarchy_) return;
+    o->activeInHierarchy_ = now;
+    if (o->live_) {
+        // Index loop: a behaviour may add components while it is being enabled.
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            auto* b = dynamic_cast<Behaviour*>(o->components_[i].get());
+            if (!b) continue;
+            if (o->activeInHierarchy_) {
+                CreateAndEnable(b);
+            } else {
+                Disable(b, true);
+            }
+        }
+    }
+    if (o->transform_->ChildCount() == 0) return;
+    const std::vector<Transform*> kids = o->transform_->Children();
+    for (Transform* k : kids) {
+        if (k->Parent() == o->transform_) UpdateActive(k->Owner());
+    }
+}
+
+void Engine::MakeLive(SceneObject* root) {
+    // Every object of the tree becomes live first, so a behaviour created early can already
+    // find the rest of the tree; then the calls run in tree order.
+    std::vector<SceneObject*> order;
+    std::vector<SceneObject*> stack{root};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        o->live_ = true;
+        order.push_back(o);
+        const auto& ch = o->transform_->Children();
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back((*it)->Owner());
+    }
+    for (SceneObject* o : order) {
+        if (Resolve(o->GetHandle()) != o || !o->activeInHierarchy_) continue;
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            if (auto* b = dynamic_cast<Behaviour*>(o->components_[i].get())) CreateAndEnable(b);
+        }
+    }
+}
+
+void Engine::MarkDestroy(SceneObject* o) {
+    if (!o || o->destroying_) return;
+    std::vector<SceneObject*> stack{o};
+    while (!stack.empty()) {
+        SceneObject* s = stack.back();
+        stack.pop_back();
+        s->destroying_ = true;
+        for (auto& c : s->components_) c->destroying_ = true;
+        for (Transform* k : s->transform_->Children()) stack.push_back(k->Owner());
+    }
+    pendingDestroys_.push_back(o);
+}
+
+void Engine::MarkDestroy(Component* c) {
+    if (!c || c->destroying_) return;
+    if (dynamic_cast<Transform*>(c)) {
+        log::Error("a Transform cannot be destroyed on its own; destroy its object");
+        return;
+    }
+    c->destroying_ = true;
+    pendingComponentDestroys_.push_back(c);
+}
+
+void Engine::DestroyImmediate(SceneObject* o) {
+    if (o) DestroyTree(o);
+}
+
+void Engine::DestroyTree(SceneObject* root) {
+    std::vector<SceneObject*> order;
+    std::vector<SceneObject*> stack{root};
+    while (!stack.empty()) {
+        SceneObject* s = stack.back();
+        stack.pop_back();
+        s->destroying_ = true;
+        for (auto& c : s->components_) c->destroying_ = true;
+        order.push_back(s);
+        for (Transform* k : s->transform_->Children()) stack.push_back(k->Owner());
+    }
+    const Ref<SceneObject> rootRef(root);
+    for (SceneObject* s : order) {
+        for (auto& c : s->components_) {
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) Disable(b, true);
+        }
+    }
+    for (SceneObject* s : order) {
+        for (auto& c : s->components_) {
+            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->created_) {
+                b->created_ = false;
+                b->OnDestroy();
+            }
+        }
+    }
+    if (!rootRef) return;  // a callback deleted it already
+    // Detach the root from its parent or its scene's roots.
+    if (root->transform_->Parent()) {
+        root->BeforeParentChange();
+        root->transform_->DetachFromParent();
+    } else {
+        root->BeforeParentChange();
+    }
+    DeleteTree(root);
+}
+
+void Engine::RemoveFromDispatch(Behaviour* b) {
+    if (b->dispatchIndex_ < behaviours_.size() && behaviours_[b->dispatchIndex_] == b) {
+        behaviours_[b->dispatchIndex_] = nullptr;
+        behavioursHaveHoles_ = true;
+    }
+    for (auto& t : tasks_) {
+        if (t->ownerRaw == b) t->stopped = true;
+    }
+    for (auto& inv : invocations_) {
+        if (inv->ownerRaw == b) inv->cancelled = true;
+    }
+}
+
+void Engine::DeleteTree(SceneObject* o) {
+    // Children first; each child detaches itself from `o` as it goes.
+    while (o->transform_->ChildCount() > 0) {
+        Transform* k = o->transform_->Children().back();
+        k->DetachFromParent();
+        DeleteTree(k->Owner());
+    }
+    for (auto& c : o->components_) {
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) RemoveFromDispatch(b);
+    }
+    const size_t idx = o->storeIndex_;
+    assert(idx < objects_.size() && objects_[idx].get() == o);
+    std::unique_ptr<SceneObject> doomed = std::move(objects_[idx]);
+    if (idx + 1 != objects_.size()) {
+        objects_[idx] = std::move(objects_.back());
+        objects_[idx]->storeIndex_ = idx;
+    }
+    objects_.pop_back();
+    // Components die in reverse order of creation, the Transform last.
+    while (doomed->components_.size() > 1) doomed->components_.pop_back();
+    doomed.reset();
+}
+
+void Engine::FlushDestroys() {
+    while (!pendingComponentDestroys_.empty() || !pendingDestroys_.empty()) {
+        std::vector<Component*> comps;
+        comps.swap(pendingComponentDestroys_);
+        for (Component* c : comps) {
+            if (Resolve(c->GetHandle()) != c) continue;
+            SceneObject* o = c->owner_;
+            if (auto* b = dynamic_cast<Behaviour*>(c)) {
+                Disable(b, true);
+                if (b->created_) {
+                    b->created_ = false;
+                    b->OnDestroy();
+                }
+                RemoveFromDispatch(b);
+            }
+            if (Resolve(c->GetHandle()) != c) continue;
+            auto& list = o->components_;
+            auto it = std::find_if(list.begin(), list.end(),
+                                   [&](const auto& p) { return p.get() == c; });
+            if (it != list.end()) list.erase(it);
+        }
+        std::vector<SceneObject*> objs;
+        objs.swap(pendingDestroys_);
+        std::vector<Ref<SceneObject>> refs(objs.begin(), objs.end());
+        for (auto& r : refs) {
+            if (SceneObject* o = r.Get()) DestroyTree(o);
+        }
+    }
+}
+
+void Engine::CompactBehaviours() {
+    if (!behavioursHaveHoles_ || dispatchDepth_ > 0) return;
+    size_t k = 0;
+    for (size_t i = 0; i < behaviours_.size(); ++i) {
+        if (Behaviour* b = behaviours_[i]) {
+            b->dispatchIndex_ = k;
+            behaviours_[k++] = b;
+        }
+    }
+    behaviours_.resize(k);
+    behavioursHaveHoles_ = false;
+}
+
+// ---- scene switches -------------------------------------------------------------------------
+
+void Engine::QueueSceneSwitch(std::function<void()> fn) { sceneSwitches_.push_back(std::move(fn)); }
+
+void Engine::AddAsyncLoad(std::shared_ptr<AsyncOperation> op, std::function<void()> activate) {
+    auto l = std::make_unique<AsyncLoad>();
+    l->op = std::move(op);
+    l->activate = std::move(activate);
+    l->startFrame = Time::FrameCount();
+    asyncLoads_.push_back(std::move(l));
+}
+
+void Engine::ProcessSceneSwitches() {
+    // A plain load wins over anything queued before it in the same frame: the last one stands.
+    if (!sceneSwitches_.empty()) {
+        auto fn = std::move(sceneSwitches_.back());
+        sceneSwitches_.clear();
+        fn();
+    }
+    // Asynchronous loads advance a step each frame up to 0.9, then wait for permission.
+    for (size_t i = 0; i < asyncLoads_.size();) {
+        AsyncLoad& l = *asyncLoads_[i];
+        if (l.op->progress < 0.9f) {
+            l.op->progress = std::min(0.9f, l.op->progress + 0.3f);
+            ++i;
+            continue;
+        }
+        if (!l.op->allowSceneActivation) {
+            ++i;
+            continue;
+        }
+        auto load = std::move(asyncLoads_[i]);
+        asyncLoads_.erase(asyncLoads_.begin() + static_cast<long>(i));
+        load->activate();
+        load->op->progress = 1.0f;
+        load->op->isDone = true;
+    }
+}
+
+// ---- routines and delayed calls ---------------------------------------------------------------
+
+RoutineHandle Engine::StartRoutine(Behaviour* owner, Routine routine) {
+    if (!owner->owner_->activeInHierarchy_ || owner->destroying_) {
+        log::Warn("routine not started: object \"{}\" is inactive", owner->owner_->Name());
+        return {};
+    }
+    Routine::Handle h = routine.Release();
+    if (!h) return {};
+    auto t = std::make_unique<RoutineTask>();
+    t->id = nextTaskId_++;
+    t->owner = Ref<Behaviour>(owner);
+    t->ownerRaw = owner;
+    t->root = h;
+    t->current = h;
+    h.promise().task = t.get();
+    RoutineTask* raw = t.get();
+    tasks_.push_back(std::move(t));
+    ResumeTask(raw);
+    return {raw->id};
+}
+
+void Engine::ResumeTask(RoutineTask* t) {
+    t->kind = WaitKind::None;
+    t->running = true;
+    t->current.resume();
+    t->running = false;
+}
+
+void Engine::StopRoutine(Behaviour* owner, RoutineHandle h) {
+    if (!h) return;
+    for (auto& t : tasks_) {
+        if (t->id == h.id && t->ownerRaw == owner) t->stopped = true;
+    }
+}
+
+void Engine::StopAllRoutines(Behaviour* owner) {
+    for (auto& t : tasks_) {
+        if (t->ownerRaw == owner) t->stopped = true;
+    }
+}
+
+void Engine::ResumeRoutines(bool endOfFrame) {
+    const uint64_t frame = Time::FrameCount();
+    const size_t n = tasks_.size();
+    for (size_t i = 0; i < n; ++i) {
+        RoutineTask* t = tasks_[i].get();
+        if (t->done || t->stopped || t->running) continue;
+        bool due = false;
+        switch (t->kind) {
+            case WaitKind::Scaled:
+                due = !endOfFrame && frame > t->frame && Time::SinceStart() >= t->until - 1e-9;
+                break;
+            case WaitKind::Unscaled:
+                due = !endOfFrame && frame > t->frame && Time::RealSinceStart() >= t->until - 1e-9;
+                break;
+            case WaitKind::Frames:
+                due = !endOfFrame && static_cast<double>(frame) >= t->until;
+                break;
+            case WaitKind::Until:
+                due = !endOfFrame && frame > t->frame && t->predicate && t->predicate();
+                break;
+            case WaitKind::EndOfFrame:
+                due = endOfFrame && static_cast<double>(frame) >= t->until;
+                break;
+            case WaitKind::None: break;
+        }
+        if (due && !t->stopped) ResumeTask(t);
+    }
+    CleanTasks();
+}
+
+void Engine::CleanTasks() {
+    size_t k = 0;
+    for (size_t i = 0; i < tasks_.size(); ++i) {
+        RoutineTask* t = tasks_[i].get();
+        if ((t->done || t->stopped) && !t->running) {
+            if (t->root) t->root.destroy();
+            t->root = {};
+            continue;
+        }
+        if (k != i) tasks_[k] = std::move(tasks_[i]);
+        ++k;
+    }
+    tasks_.resize(k);
+}
+
+void Engine::AddInvoke(Behaviour* owner, std::string name, float delay, float interval,
+                       std::function<void()> call) {
+    auto inv = std::make_unique<Invocation>();
+    inv->owner = Ref<Behaviour>(owner);
+    inv->ownerRaw = owner;
+    inv->name = std::move(name);
+    inv->due = Time::SinceStart() + std::max(delay, 0.0f);
+    inv->interval = interval;
+    inv->frame = Time::FrameCount();
+    inv->call = std::move(call);
+    invocations_.push_back(std::move(inv));
+}
+
+void Engine::CancelInvoke(Behaviour* owner, std::string_view name, bool all) {
+    for (auto& inv : invocations_) {
+        if (inv->ownerRaw == owner && (all || inv->name == name)) inv->cancelled = true;
+    }
+}
+
+bool Engine::IsInvoking(const Behaviour* owner, std::string_view name) const {
+    for (const auto& inv : invocations_) {
+        if (!inv->cancelled && inv->ownerRaw == owner && inv->name == name) return true;
+    }
+    return false;
+}
+
+void Engine::RunInvokes() {
+    const uint64_t frame = Time::FrameCount();
+    const size_t n = invocations_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Invocation* inv = invocations_[i].get();
+        if (inv->cancelled) continue;
+        if (!inv->owner) {
+            inv->cancelled = true;
+            continue;
+        }
+        if (frame <= inv->frame || Time::SinceStart() < inv->due - 1e-9) continue;
+        if (inv->interval > 0.0) {
+            inv->due += inv->interval;
+            inv->frame = frame;
+        } else {
+            inv->cancelled = true;
+        }
+        // Copy: the call may add invocations and reallocate the list.
+        auto call = inv->call;
+        if (call) call();
+    }
+    invocations_.erase(std::remove_if(invocations_.begin(), invocations_.end(),
+                                      [](const auto& p) { return p->cancelled; }),
+                       invocations_.end());
+}
+
+namespace {
+// Destroys an object after a delay: a tiny behaviour on the object's own timer would die with
+// it, so the engine keeps the delayed destroy on a hidden host.
+class DelayedDestroyHost final : public Behaviour {};
+}  // namespace
+
+void Engine::DelayedDestroy(SceneObject* o, float delay) {
+    static Ref<SceneObject> host;
+    if (!host) {
+        SceneObject* h = SceneObject::Create("__DelayedDestroy");
+        DontDestroyOnLoad(h);
+        h->AddComponent<DelayedDestroyHost>();
+        host = h;
+    }
+    auto* b = host->GetComponent<DelayedDestroyHost>();
+    Ref<SceneObject> target(o);
+    AddInvoke(b, "Destroy", delay, 0.0f, [target] {
+        if (SceneObject* t = target.Get()) Destroy(t);
+    });
+}
+
+}  // namespace engine

@@ -1,0 +1,149 @@
+// engine/core — the engine: owner of every scene object, the life cycle and the frame.
+//
+// One frame (Engine::Frame), top to bottom:
+//   input -> physics steps due by the fixed-step accumulator (physics-step calls, simulate,
+//   contact calls) -> first-frame calls -> per-frame calls -> routines and delayed calls that are
+//   due -> tweens -> late per-frame calls -> draw -> end-of-frame routines -> destroys and scene
+//   switches.
+// Systems outside core (input, physics, tweens, drawing) plug into their phase with AddHook.
+// One Engine exists at a time; tests make a fresh one per test.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/routine.h"
+
+namespace engine {
+
+class SceneObject;
+class Component;
+class Behaviour;
+class Scene;
+struct AsyncOperation;
+struct RoutineTask;
+
+enum class Phase { Input, PhysicsStep, Tweens, Draw, SceneUnload, FrameEnd };
+
+struct FrameStats {
+    int physicsSteps = 0;
+};
+
+class Engine {
+public:
+    // The cap on physics steps in one frame: a long frame drops the rest of its backlog instead
+    // of spiralling (1/3 s of frame time at the default 0.02 s step).
+    static constexpr int kMaxPhysicsStepsPerFrame = 17;
+
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Get();
+    static bool Exists();
+
+    // Runs one frame of `realDelta` seconds of real time.
+    void Frame(float realDelta);
+    const FrameStats& LastFrameStats() const { return stats_; }
+
+    // A hook runs in its phase every frame (PhysicsStep: every physics step, after the
+    // physics-step calls; SceneUnload: before a scene's objects are destroyed). Returns an id.
+    int AddHook(Phase phase, std::function<void()> fn);
+    void RemoveHook(int id);
+
+    // Application events, forwarded to every live behaviour.
+    void SendApplicationPause(bool paused);
+    void SendApplicationFocus(bool focused);
+    void SendApplicationQuit();
+
+    // Destroys every object with its calls (the application is ending). The destructor does it
+    // when it was not done.
+    void Shutdown();
+
+    size_t ObjectCount() const { return objects_.size(); }
+    size_t BehaviourCount() const;
+
+    // ---- internals used by SceneObject, Behaviour and SceneManager --------------------------
+    SceneObject* NewObject(std::string name, Scene* scene);
+    void OnComponentAttached(SceneObject* o, Component* c);
+    void UpdateActive(SceneObject* o);
+    void SetBehaviourEnabled(Behaviour* b, bool enabled);
+    void MarkDestroy(SceneObject* o);
+    void MarkDestroy(Component* c);
+    void DestroyImmediate(SceneObject* o);
+    // Makes a tree built with live_ = false take part in the life cycle (creation and enabling).
+    void MakeLive(SceneObject* root);
+    Scene* ActiveScene() const { return activeScene_; }
+    Scene* PersistentScene() const { return persistentScene_.get(); }
+    Scene* CreateScene(std::string name, int buildIndex);
+    void UnloadScene(Scene* scene);
+    void SetActiveScene(Scene* scene);
+    void QueueSceneSwitch(std::function<void()> fn);
+    void AddAsyncLoad(std::shared_ptr<AsyncOperation> op, std::function<void()> activate);
+
+    RoutineHandle StartRoutine(Behaviour* owner, Routine routine);
+    void StopRoutine(Behaviour* owner, RoutineHandle h);
+    void StopAllRoutines(Behaviour* owner);
+    void AddInvoke(Behaviour* owner, std::string name, float delay, float interval,
+                   std::function<void()> call);
+    void CancelInvoke(Behaviour* owner, std::string_view name, bool all);
+    bool IsInvoking(const Behaviour* owner, std::string_view name) const;
+    void DelayedDestroy(SceneObject* o, float delay);
+
+private:
+    struct Hook {
+        int id;
+        Phase phase;
+        std::function<void()> fn;
+    };
+    struct Invocation;
+    struct PendingStart;
+    struct AsyncLoad;
+
+    void RunHooks(Phase phase);
+    void RunStarts();
+    void DispatchFixedUpdate();
+    void DispatchUpdate();
+    void DispatchLateUpdate();
+    void ResumeRoutines(bool endOfFrame);
+    void RunInvokes();
+    void FlushDestroys();
+    void ProcessSceneSwitches();
+    void CompactBehaviours();
+    void CreateAndEnable(Behaviour* b);
+    void Disable(Behaviour* b, bool stopRoutines);
+    void DestroyTree(SceneObject* o);
+    void DeleteTree(SceneObject* o);
+    void RemoveFromDispatch(Behaviour* b);
+    void ResumeTask(RoutineTask* t);
+    void CleanTasks();
+    template <class F>
+    void ForEachBehaviour(F&& f);
+
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    std::vector<Behaviour*> behaviours_;  // dispatch order; null slots compacted at frame end
+    bool behavioursHaveHoles_ = false;
+    std::vector<PendingStart> pendingStarts_;
+    std::vector<SceneObject*> pendingDestroys_;
+    std::vector<Component*> pendingComponentDestroys_;
+    std::vector<std::unique_ptr<RoutineTask>> tasks_;
+    uint32_t nextTaskId_ = 1;
+    std::vector<std::unique_ptr<Invocation>> invocations_;
+    std::vector<Hook> hooks_;
+    int nextHookId_ = 1;
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    Scene* activeScene_ = nullptr;
+    std::unique_ptr<Scene> persistentScene_;
+    std::vector<std::function<void()>> sceneSwitches_;
+    std::vector<std::unique_ptr<AsyncLoad>> asyncLoads_;
+    double physicsAccumulator_ = 0.0;
+    FrameStats stats_;
+    bool shutDown_ = false;
+    int dispatchDepth_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,167 @@
+// engine/core — an object of a scene: a name, a tag, a layer, an active flag, one Transform and
+// components.
+//
+// Ownership: the engine owns every scene object; Create() hands out a pointer that stays valid
+// until the end of the frame in which the object is destroyed. Keep Ref<SceneObject> across
+// frames. An object is active in the hierarchy when it and all its ancestors are active; only
+// then do its behaviours get calls.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/transform.h"
+
+namespace engine {
+
+class Scene;
+class Behaviour;
+
+class SceneObject final : public Object {
+public:
+    // Creates an active object in the active scene (or under `parent`, in the parent's scene).
+    static SceneObject* Create(std::string name = "Object", Transform* parent = nullptr);
+
+    ~SceneObject() override;
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& Tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    int Layer() const { return layer_; }
+    void SetLayer(int layer);  // 0..31, clamped
+
+    bool ActiveSelf() const { return activeSelf_; }
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    Transform* GetTransform() const { return transform_; }
+    Scene* GetScene() const { return scene_; }
+    bool IsDestroying() const { return destroying_; }
+
+    // Adds a component. On an object that is active in the hierarchy a behaviour is created and
+    // enabled at once.
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        static_assert(std::is_base_of_v<Component, T>);
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        AttachComponent(std::move(c));
+        return raw;
+    }
+    // Adds an already made component (the component registry uses this).
+    Component* AttachComponent(std::unique_ptr<Component> c);
+
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_) {
+            if (c->destroying_) continue;
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    void GetComponents(std::vector<T*>& out) const {
+        for (const auto& c : components_) {
+            if (c->destroying_) continue;
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        }
+    }
+    // Depth first, in child order, this object first. Inactive objects are skipped unless asked.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (T* t = GetComponent<T>()) return t;
+        for (Transform* ch : transform_->Children()) {
+            if (T* t = ch->Owner()->GetComponentInChildren<T>(includeInactive)) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        GetComponents<T>(out);
+        for (Transform* ch : transform_->Children()) {
+            ch->Owner()->GetComponentsInChildren<T>(out, includeInactive);
+        }
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        GetComponentsInChildren<T>(out, includeInactive);
+        return out;
+    }
+    // This object first, then its ancestors.
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const Transform* t = transform_; t; t = t->Parent()) {
+            if (T* c = t->Owner()->GetComponent<T>()) return c;
+        }
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+    // The first active object with this name in the loaded scenes (active scene first, then the
+    // persistent one), searching depth first; nullptr when none.
+    static SceneObject* Find(std::string_view name);
+    static SceneObject* FindIncludingInactive(std::string_view name);
+    static SceneObject* FindWithTag(std::string_view tag);
+    static std::vector<SceneObject*> FindAllWithTag(std::string_view tag);
+
+    // Internal: called by Transform around a change of parent.
+    void BeforeParentChange();
+    void AfterParentChange();
+    int SiblingIndexAmongRoots() const;
+    void SetSiblingIndexAmongRoots(int index);
+
+private:
+    friend class Engine;
+    friend class Scene;
+    friend void DontDestroyOnLoad(SceneObject*);
+    explicit SceneObject(std::string name);
+
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool destroying_ = false;
+    // False while a template or scene is being built: components get no calls until the tree is
+    // complete and its references are resolved.
+    bool live_ = false;
+    Scene* scene_ = nullptr;
+    Transform* transform_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+    size_t storeIndex_ = 0;
+};
+
+// Destroys the object (with its children) or the component at the end of the frame. Safe to call
+// twice and on null.
+void Destroy(SceneObject* object);
+void Destroy(Component* component);
+// Destroys after `delay` seconds of game time.
+void Destroy(SceneObject* object, float delay);
+// Moves a root object (or the root of `object`) to the persistent scene that survives loads.
+void DontDestroyOnLoad(SceneObject* object);
+
+template <class T>
+T* Component::GetComponent() const {
+    return owner_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return owner_->GetComponentInChildren<T>(includeInactive);
+}
+template <class T>
+T* Component::GetComponentInParent() const {
+    return owner_->GetComponentInParent<T>();
+}
+inline Transform* Component::GetTransform() const { return owner_->GetTransform(); }
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+#include "engine/core/time.h"
+
+#include <algorithm>
+
+namespace engine {
+namespace {
+
+struct TimeState {
+    float delta = 0.0f;
+    float unscaledDelta = 0.0f;
+    float scale = 1.0f;
+    float fixedStep = Time::kDefaultFixedStep;
+    double sinceStart = 0.0;
+    double realSinceStart = 0.0;
+    uint64_t frameCount = 0;
+    bool inPhysics = false;
+};
+
+TimeState g_time;
+
+}  // namespace
+
+float Time::Delta() { return g_time.inPhysics ? g_time.fixedStep : g_time.delta; }
+float Time::UnscaledDelta() { return g_time.unscaledDelta; }
+float Time::Scale() { return g_time.scale; }
+void Time::SetScale(float scale) { g_time.scale = std::max(scale, 0.0f); }
+float Time::FixedStep() { return g_time.fixedStep; }
+void Time::SetFixedStep(float s) {
+    if (s > 0.0f) g_time.fixedStep = s;
+}
+double Time::SinceStart() { return g_time.sinceStart; }
+double Time::RealSinceStart() { return g_time.realSinceStart; }
+uint64_t Time::FrameCount() { return g_time.frameCount; }
+bool Time::InPhysicsStep() { return g_time.inPhysics; }
+
+void Time::Reset() { g_time = TimeState{}; }
+
+void Time::BeginFrame(float realDelta) {
+    const float real = std::clamp(realDelta, 0.0f, kMaxDelta);
+    g_time.unscaledDelta = real;
+    g_time.delta = real * g_time.scale;
+    g_time.sinceStart += g_time.delta;
+    g_time.realSinceStart += real;
+    ++g_time.frameCount;
+}
+
+void Time::SetInPhysicsStep(bool in) { g_time.inPhysics = in; }
+
+}  // namespace engine

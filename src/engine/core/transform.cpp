@@ -1,0 +1,236 @@
+#include "engine/core/transform.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/matrix_decompose.hpp>
+
+#include "engine/core/mathf.h"
+#include "engine/core/scene_object.h"
+
+namespace engine {
+
+Transform::~Transform() = default;
+
+glm::vec3 Transform::LocalEulerAngles() const { return EulerFromQuat(localRotation_); }
+
+void Transform::SetLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    MarkDirty();
+}
+void Transform::SetLocalRotation(const glm::quat& q) {
+    localRotation_ = glm::normalize(q);
+    MarkDirty();
+}
+void Transform::SetLocalEulerAngles(const glm::vec3& d) { SetLocalRotation(QuatFromEuler(d)); }
+void Transform::SetLocalScale(const glm::vec3& s) {
+    localScale_ = s;
+    MarkDirty();
+}
+
+const glm::mat4& Transform::LocalToWorld() const {
+    if (dirty_) {
+        glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
+                          glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
+        world_ = parent_ ? parent_->LocalToWorld() * local : local;
+        dirty_ = false;
+    }
+    return world_;
+}
+
+glm::mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+
+glm::vec3 Transform::Position() const { return glm::vec3(LocalToWorld()[3]); }
+
+glm::quat Transform::Rotation() const {
+    glm::quat q = localRotation_;
+    for (const Transform* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
+    return q;
+}
+
+glm::vec3 Transform::EulerAngles() const { return EulerFromQuat(Rotation()); }
+
+glm::vec3 Transform::LossyScale() const {
+    glm::vec3 s = localScale_;
+    for (const Transform* p = parent_; p; p = p->parent_) s *= p->localScale_;
+    return s;
+}
+
+void Transform::SetPosition(const glm::vec3& p) {
+    SetLocalPosition(parent_ ? glm::vec3(parent_->WorldToLocal() * glm::vec4(p, 1.0f)) : p);
+}
+
+void Transform::SetRotation(const glm::quat& q) {
+    SetLocalRotation(parent_ ? glm::inverse(parent_->Rotation()) * q : q);
+}
+
+void Transform::SetEulerAngles(const glm::vec3& d) { SetRotation(QuatFromEuler(d)); }
+
+void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
+    SetRotation(q);
+    SetPosition(p);
+}
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
+    return glm::vec3(LocalToWorld() * glm::vec4(p, 1.0f));
+}
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
+    return glm::vec3(WorldToLocal() * glm::vec4(p, 1.0f));
+}
+glm::vec3 Transform::TransformDirection(const glm::vec3& d) const { return Rotation() * d; }
+glm::vec3 Transform::InverseTransformDirection(const glm::vec3& d) const {
+    return glm::inverse(Rotation()) * d;
+}
+glm::vec3 Transform::Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
+glm::vec3 Transform::Right() const { return Rotation() * glm::vec3(1, 0, 0); }
+glm::vec3 Transform::Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+
+void Transform::Translate(const glm::vec3& delta, Space space) {
+    SetPosition(Position() + (space == Space::Self ? TransformDirection(delta) : delta));
+}
+
+void Transform::Rotate(const glm::vec3& euler, Space space) {
+    const glm::quat r = QuatFromEuler(euler);
+    if (space == Space::Self) {
+        SetLocalRotation(localRotation_ * r);
+    } else {
+        SetRotation(r * Rotation());
+    }
+}
+
+void Transform::LookAt(const glm::vec3& target, const glm::vec3& up) {
+    const glm::vec3 dir = target - Position();
+    if (glm::dot(dir, dir) < 1e-12f) return;
+    SetRotation(QuatLookRotation(dir, up));
+}
+
+Transform* Transform::GetChild(int index) const {
+    if (index < 0 || index >= ChildCount()) return nullptr;
+    return children_[index];
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* cur = this;
+    while (!path.empty()) {
+        const size_t slash = path.find('/');
+        const std::string_view name = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (name.empty()) continue;
+        const Transform* next = nullptr;
+        for (const Transform* c : cur->children_) {
+            if (c->Owner()->Name() == name) {
+                next = c;
+                break;
+            }
+        }
+        if (!next) return nullptr;
+        cur = next;
+    }
+    return const_cast<Transform*>(cur);
+}
+
+int Transform::GetSiblingIndex() const {
+    if (!parent_) return Owner()->SiblingIndexAmongRoots();
+    auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
+    return static_cast<int>(it - parent_->children_.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+    if (!parent_) {
+        Owner()->SetSiblingIndexAmongRoots(index);
+        return;
+    }
+    auto& sib = parent_->children_;
+    sib.erase(std::find(sib.begin(), sib.end(), this));
+    index = std::clamp(index, 0, static_cast<int>(sib.size()));
+    sib.insert(sib.begin() + index, this);
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+    for (const Transform* t = this; t; t = t->parent_) {
+        if (t == ancestor) return true;
+    }
+    return false;
+}
+
+Transform* Transform::Root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return t;
+}
+
+void Transform::MarkDirty() {
+    // Iterative walk: a deep hierarchy must not blow the stack, and a moving crowd parent marks
+    // hundreds of units every frame.
+    Transform* stack[64];
+    int top = 0;
+    stack[top++] = this;
+    std::vector<Transform*> overflow;
+    while (top > 0 || !overflow.empty()) {
+        Transform* t;
+        if (!overflow.empty()) {
+            t = overflow.back();
+            overflow.pop_back();
+        } else {
+            t = stack[--top];
+        }
+        t->dirty_ = true;
+        ++t->worldVersion_;
+        for (Transform* c : t->children_) {
+            if (top < 64) {
+                stack[top++] = c;
+            } else {
+                overflow.push_back(c);
+            }
+        }
+    }
+}
+
+void Transform::DetachFromParent() {
+    if (!parent_) return;
+    auto& sib = parent_->children_;
+    sib.erase(std::find(sib.begin(), sib.end(), this));
+    parent_ = nullptr;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == parent_) return;
+    if (parent && parent->IsChildOf(this)) {
+        assert(false && "SetParent would make a cycle");
+        return;
+    }
+    glm::vec3 wp{}, ws{};
+    glm::quat wr{};
+    if (worldPositionStays) {
+        wp = Position();
+        wr = Rotation();
+        ws = LossyScale();
+    }
+    SceneObject* obj = Owner();
+    obj->BeforeParentChange();
+    DetachFromParent();
+    if (parent) {
+        parent_ = parent;
+        parent->children_.push_back(this);
+    }
+    if (worldPositionStays) {
+        if (parent_) {
+            localRotation_ = glm::normalize(glm::inverse(parent_->Rotation()) * wr);
+            const glm::vec3 ps = parent_->LossyScale();
+            localScale_ = glm::vec3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0,
+                                    ps.z != 0 ? ws.z / ps.z : 0);
+            localPosition_ = glm::vec3(parent_->WorldToLocal() * glm::vec4(wp, 1.0f));
+        } else {
+            localPosition_ = wp;
+            localRotation_ = wr;
+            localScale_ = ws;
+        }
+    }
+    MarkDirty();
+    obj->AfterParentChange();
+}
+
+}  // namespace engine

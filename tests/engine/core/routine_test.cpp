@@ -1,0 +1,170 @@
+// Routines, delayed calls, time scale and the fixed step.
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+
+using namespace engine;
+using namespace enginetest;
+
+namespace {
+
+class RoutineTest : public EngineTest {};
+
+struct Host : Behaviour {
+    int steps = 0;
+    Routine Count(float seconds, bool unscaled, int times) {
+        for (int i = 0; i < times; ++i) {
+            if (unscaled) {
+                co_await WaitUnscaled{seconds};
+            } else {
+                co_await WaitSeconds{seconds};
+            }
+            ++steps;
+        }
+    }
+    Routine Inner() {
+        co_await WaitFrames{2};
+        steps += 10;
+    }
+    Routine Outer() {
+        co_await Inner();
+        steps += 100;
+    }
+    Routine Until(bool* flag) {
+        co_await WaitUntil{[flag] { return *flag; }};
+        steps = 1;
+    }
+};
+
+TEST_F(RoutineTest, ScaledAndUnscaledWaitsUnderTimeScale) {
+    struct Case {
+        const char* name;
+        float scale;
+        bool unscaled;
+        int expectedAfterOneSecond;
+    } cases[] = {
+        {"scaled at 1", 1.0f, false, 4},
+        {"scaled at 0.5", 0.5f, false, 2},
+        {"scaled at 0 never resumes", 0.0f, false, 0},
+        {"unscaled ignores scale 0", 0.0f, true, 4},
+    };
+    for (const Case& c : cases) {
+        Time::SetScale(c.scale);
+        auto* h = SceneObject::Create("H")->AddComponent<Host>();
+        h->StartRoutine(h->Count(0.25f, c.unscaled, 100));
+        Frames(60);  // one second of real time
+        EXPECT_EQ(h->steps, c.expectedAfterOneSecond) << c.name;
+        Destroy(h->Owner());
+        Frames(1);
+    }
+}
+
+TEST_F(RoutineTest, StopsOnDeactivationAndByHandleButNotOnBehaviourDisable) {
+    auto* h = SceneObject::Create("H")->AddComponent<Host>();
+    h->StartRoutine(h->Count(0.1f, false, 1000));
+    Frames(12);
+    const int before = h->steps;
+    EXPECT_GT(before, 0);
+    h->SetEnabled(false);  // disabling the behaviour alone keeps its routines
+    Frames(12);
+    EXPECT_GT(h->steps, before);
+    h->SetEnabled(true);
+
+    h->Owner()->SetActive(false);
+    const int atStop = h->steps;
+    h->Owner()->SetActive(true);  // reactivation does not bring the routine back
+    Frames(30);
+    EXPECT_EQ(h->steps, atStop);
+
+    RoutineHandle r = h->StartRoutine(h->Count(0.1f, false, 1000));
+    Frames(12);
+    h->StopRoutine(r);
+    const int stopped = h->steps;
+    Frames(30);
+    EXPECT_EQ(h->steps, stopped);
+}
+
+TEST_F(RoutineTest, NestedRoutineAndWaitUntilAndInactiveStart) {
+    auto* h = SceneObject::Create("H")->AddComponent<Host>();
+    h->StartRoutine(h->Outer());
+    Frames(1);
+    EXPECT_EQ(h->steps, 0);
+    Frames(1);
+    EXPECT_EQ(h->steps, 110) << "outer continues in the same frame the inner one ends";
+
+    bool flag = false;
+    auto* u = SceneObject::Create("U")->AddComponent<Host>();
+    u->StartRoutine(u->Until(&flag));
+    Frames(5);
+    EXPECT_EQ(u->steps, 0);
+    flag = true;
+    Frames(1);
+    EXPECT_EQ(u->steps, 1);
+
+    u->Owner()->SetActive(false);
+    EXPECT_FALSE(u->StartRoutine(u->Count(0.1f, false, 1))) << "refused on an inactive object";
+}
+
+TEST_F(RoutineTest, DelayedCallsRunWhileInactiveAndDieWithTheBehaviour) {
+    auto* h = SceneObject::Create("H")->AddComponent<Host>();
+    int fired = 0;
+    h->Invoke("Recycle", 0.5f, [&] { ++fired; });
+    h->Owner()->SetActive(false);
+    EXPECT_TRUE(h->IsInvoking("Recycle"));
+    Frames(29);
+    EXPECT_EQ(fired, 0);
+    Frames(2);
+    EXPECT_EQ(fired, 1) << "fires on an inactive object";
+    EXPECT_FALSE(h->IsInvoking("Recycle"));
+
+    h->Invoke("A", 0.2f, [&] { fired += 10; });
+    h->Invoke("B", 0.2f, [&] { fired += 100; });
+    h->CancelInvoke("A");
+    Frames(20);
+    EXPECT_EQ(fired, 101);
+
+    h->InvokeRepeating("Tick", 0.1f, 0.1f, [&] { ++fired; });
+    Frames(31);  // about 0.52 s: ticks at 0.1 .. 0.5
+    EXPECT_EQ(fired, 106);
+    Destroy(h->Owner());
+    Frames(60);
+    EXPECT_EQ(fired, 106) << "dropped when the behaviour is destroyed";
+}
+
+TEST_F(RoutineTest, FixedStepFollowsTimeScaleAndChangesAndIsCapped) {
+    struct Case {
+        const char* name;
+        float scale;
+        float step;
+        float frame;
+        int frames;
+        int expectedSteps;
+    } cases[] = {
+        {"default 0.02 over 1 s", 1.0f, 0.02f, 1.0f / 60, 60, 50},
+        {"time scale 0 stops physics", 0.0f, 0.02f, 1.0f / 60, 60, 0},
+        {"half speed", 0.5f, 0.02f, 1.0f / 60, 60, 25},
+        {"changed step 0.01", 1.0f, 0.01f, 1.0f / 60, 60, 100},
+        {"a 2 s stall is capped", 1.0f, 0.02f, 2.0f, 1, Engine::kMaxPhysicsStepsPerFrame},
+    };
+    for (const Case& c : cases) {
+        engine_.reset();
+        engine_ = std::make_unique<Engine>();
+        Time::SetScale(c.scale);
+        Time::SetFixedStep(c.step);
+        int steps = 0;
+        float deltaInStep = 0.0f;
+        engine_->AddHook(Phase::PhysicsStep, [&] {
+            ++steps;
+            deltaInStep = Time::Delta();
+        });
+        Frames(c.frames, c.frame);
+        // Float accumulation may leave the last step a hair short of due.
+        EXPECT_NEAR(steps, c.expectedSteps, 1) << c.name;
+        if (steps > 0) {
+            EXPECT_FLOAT_EQ(deltaInStep, c.step) << c.name;
+        }
+    }
+    EXPECT_FLOAT_EQ(Time::Delta(), 1.0f / 3.0f) << "frame time is capped";
+}
+
+}  // namespace
