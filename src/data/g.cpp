@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
+
+#include "engine/core/random.h"
 
 namespace game {
 
@@ -53,13 +54,6 @@ std::function<float()>& RandomSource() {
     return source;
 }
 
-float BuiltInRandom01() {
-    static std::mt19937 engine(20240601u);
-    // 2^24 + 1 evenly spaced values from 0 to 1, both included, each exact in a float.
-    std::uniform_int_distribution<uint32_t> dist(0, 1u << 24);
-    return static_cast<float>(dist(engine)) / static_cast<float>(1u << 24);
-}
-
 }  // namespace
 
 std::string G::FormatNum(int num) {
@@ -79,7 +73,7 @@ std::string G::FormatTime(int num) {
 }
 
 bool G::Guess(float probability) {
-    const float draw = RandomSource() ? RandomSource()() : BuiltInRandom01();
+    const float draw = RandomSource() ? RandomSource()() : engine::Random::Value();
     return draw > 1.0f - probability;
 }
 

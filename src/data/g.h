@@ -10,9 +10,9 @@
 
 #include <glm/vec3.hpp>
 #include <spdlog/fmt/fmt.h>
-#include <spdlog/spdlog.h>
 
 #include "data/data_center.h"
+#include "engine/core/log.h"
 
 namespace game {
 
@@ -54,11 +54,12 @@ public:
 
     // True when a uniform draw from [0, 1] (both ends included) exceeds 1 - probability.
     static bool Guess(float probability);
-    // The [0, 1] draw Guess uses; a seeded engine source is plugged in for deterministic runs.
-    // Null restores the built-in generator (fixed seed).
+    // The [0, 1] draw Guess uses: engine::Random::Value() (seedable) unless replaced; tests
+    // script it. Null restores the engine's source.
     static void SetRandom01(std::function<float()> source);
 
-    // "name: [ 1 2 3 ]" ("[ 1 2 3 ]" for an empty name), logged at info level.
+    // "name: [ 1 2 3 ]" ("[ 1 2 3 ]" for an empty name); DebugArray logs it as a
+    // development-build line.
     template <class T>
     static std::string DebugArrayText(const std::vector<T>& arr, std::string_view arrName);
     template <class T>
@@ -88,7 +89,7 @@ std::string G::DebugArrayText(const std::vector<T>& arr, std::string_view arrNam
 
 template <class T>
 void G::DebugArray(const std::vector<T>& arr, std::string_view arrName) {
-    spdlog::info("{}", DebugArrayText(arr, arrName));
+    engine::log::Dev("{}", DebugArrayText(arr, arrName));
 }
 
 }  // namespace game

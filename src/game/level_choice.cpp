@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <random>
 #include <string>
 
 #include <spdlog/spdlog.h>
 
 #include "data/g.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/prefs/prefs.h"
 
 namespace game {
@@ -68,16 +69,16 @@ int LevelChoice::GetRandomMapDataID() {
     }
 
     const std::string stored = engine::Prefs::GetString(G::LASTLEVERECORD, "1");
-    spdlog::info("GetRandomMapDataID {}", stored);
+    engine::log::Dev("GetRandomMapDataID {}", stored);
     for (int remembered : ParseRecord(stored))
         candidates.erase(std::remove(candidates.begin(), candidates.end(), remembered),
                          candidates.end());
-    spdlog::info("randomMapIds.Count : {}", candidates.size());
+    engine::log::Dev("randomMapIds.Count : {}", candidates.size());
 
     int chosen = fallbackLevel;
     if (!candidates.empty())
         chosen = candidates[static_cast<size_t>(Random(0, static_cast<int>(candidates.size()) - 1))];
-    spdlog::info("LevelID{}", chosen);
+    engine::log::Dev("LevelID{}", chosen);
 
     if (auto map = PlayableMap(chosen)) return *map;
     // Only the fallback draw can land on a level without a map of its own: take the first
@@ -90,7 +91,7 @@ int LevelChoice::GetRandomMapDataID() {
 }
 
 void LevelChoice::RecordId(int curID) {
-    spdlog::info("RecordId : {}", curID);
+    engine::log::Dev("RecordId : {}", curID);
     const std::string stored = engine::Prefs::GetString(G::LASTLEVERECORD, "");
     const std::string id = std::to_string(curID);
     if (stored.empty()) {
@@ -164,9 +165,7 @@ int LevelChoice::FallbackMap() const {
 }
 
 int LevelChoice::Random(int lo, int hiInclusive) {
-    if (random_) return random_(lo, hiInclusive);
-    static std::mt19937 engine(7u);
-    return std::uniform_int_distribution<int>(lo, hiInclusive)(engine);
+    return random_ ? random_(lo, hiInclusive) : engine::Random::RangeInclusive(lo, hiInclusive);
 }
 
 }  // namespace game

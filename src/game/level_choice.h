@@ -5,7 +5,9 @@
 // mapId is negative, replays a random level of the pool startRecordLevel ... number of levels,
 // avoiding the ids remembered under the preference "last_level_record" (comma-separated,
 // oldest first, at most frontLevelCount of them). The game controller holds the chosen map id
-// (its currentID) and the level record; this class only decides.
+// (its currentID) and the level record; this class only decides. The diagnostic lines
+// ("GetRandomMapDataID ...", "randomMapIds.Count : ...", "LevelID...", "RecordId : ...") are
+// development-build lines (engine::log::Dev); configuration faults are errors.
 #pragma once
 
 #include <functional>
@@ -19,11 +21,11 @@ namespace game {
 
 class LevelChoice {
 public:
-    // A uniform integer in [lo, hiInclusive]. The engine's seeded random is passed in so a
-    // seeded run replays the same maps.
+    // A uniform integer in [lo, hiInclusive]; tests script it.
     using RandomRange = std::function<int(int lo, int hiInclusive)>;
 
-    // `gd` must outlive this object. `random` null: a built-in generator with a fixed seed.
+    // `gd` must outlive this object. `random` null: engine::Random::RangeInclusive, the
+    // seedable source, so a seeded run replays the same maps.
     LevelChoice(const GameData& gd, int curLevel, RandomRange random = nullptr);
 
     // The map id of the current level (the game controller stores it as currentID): the

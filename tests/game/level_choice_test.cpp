@@ -1,5 +1,4 @@
 // Which map a level plays, the random replay pool and the memory of completed levels.
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +8,8 @@
 #include "data/data_manager.h"
 #include "data/g.h"
 #include "data/log_capture.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/prefs/prefs.h"
 #include "game/level_choice.h"
 
@@ -57,8 +58,17 @@ struct ScriptedRandom {
 
 class LevelChoiceTest : public ::testing::Test {
 protected:
-    void SetUp() override { Prefs::DeleteAll(); }
-    void TearDown() override { Prefs::DeleteAll(); }
+    // The choice's diagnostic lines are development-build lines; the tests read them.
+    void SetUp() override {
+        devWas_ = engine::log::DevEnabled();
+        engine::log::SetDevEnabled(true);
+        Prefs::DeleteAll();
+    }
+    void TearDown() override {
+        Prefs::DeleteAll();
+        engine::log::SetDevEnabled(devWas_);
+    }
+    bool devWas_ = false;
 };
 
 }  // namespace
@@ -211,14 +221,11 @@ TEST_F(LevelChoiceTest, ShippedLevelsReplayWithoutRecentRepeats) {
     auto gd = game::DataManager::GetInstance().ReadGameDataFile(
         game::DataManager::DefaultGameDataPath());
     ASSERT_TRUE(gd.has_value());
-    std::mt19937 engine(1234);
-    auto random = [&engine](int lo, int hi) {
-        return std::uniform_int_distribution<int>(lo, hi)(engine);
-    };
+    engine::Random::Seed(1234);  // the choice's own default source
     std::vector<int> recent;  // level ids completed, newest last
     int replays = 0;
     for (int level = 1; level <= 120; ++level) {
-        LevelChoice choice(*gd, level, random);
+        LevelChoice choice(*gd, level);
         LogCapture log;
         const int mapId = choice.GetMapDataID();
         ASSERT_TRUE(gd->HasMap(mapId)) << "level " << level << " map " << mapId;
