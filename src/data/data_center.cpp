@@ -90,16 +90,10 @@ bool DataCenter::Save() {
 }
 
 bool DataCenter::Load() {
-    const bool configOk = [this] {
-        auto text = DataManager::ReadTextFile(DataManager::DefaultGameDataPath(), "game_data");
-        if (!text) {
-            spdlog::error("game_data: the configuration is missing; no level can be built");
-            return false;
-        }
-        return LoadConfig(*text);
-    }();
+    auto loaded = DataManager::GetInstance().LoadGameData("game_data");
+    if (loaded) gd = std::move(*loaded);
     LoadItems();
-    return configOk;
+    return loaded.has_value();
 }
 
 bool DataCenter::Load(std::string_view gameDataText) {

@@ -50,8 +50,8 @@ public:
     // flush failed (the store logs why and retries at the next flush).
     bool Save();
 
-    // Loads the configuration, then the stored items. The text-less form reads the shipped
-    // assets/game_data.json. Returns whether a configuration was loaded; on failure (missing or
+    // Loads the configuration, then the stored items. The text-less form reads the resource
+    // "game_data" through the engine's asset roots. Returns whether a configuration was loaded; on failure (missing or
     // broken "game_data", logged) `gd` keeps what it held before. Items load either way.
     bool Load();
     bool Load(std::string_view gameDataText);

@@ -7,6 +7,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/assets/assets.h"
+
 namespace game {
 
 DataManager& DataManager::GetInstance() {
@@ -96,6 +98,19 @@ std::optional<GameData> DataManager::ReadGameDataFile(const std::string& path,
         return std::nullopt;
     }
     return ReadGameData(*text, "game_data", problems);
+}
+
+std::optional<GameData> DataManager::LoadGameData(std::string_view name,
+                                                  std::vector<std::string>* problems) const {
+    auto text = engine::Assets::LoadText(name, /*quiet=*/true);
+    if (!text) {
+        const std::string line = std::string(name) +
+                                 ": the configuration resource is missing; no level can be built";
+        spdlog::error("{}", line);
+        if (problems) *problems = {line};
+        return std::nullopt;
+    }
+    return ReadGameData(*text, name, problems);
 }
 
 std::string DataManager::DefaultGameDataPath() {

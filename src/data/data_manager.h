@@ -1,7 +1,8 @@
 // data — turns resource text into configuration records.
 //
-// The text comes from the caller (the asset loader reads "game_data" from assets/game_data.json);
-// ReadTextFile and ReadGameDataFile read it from a path for tools and tests. Nothing here throws:
+// The text comes from the caller, or LoadGameData reads the resource "game_data" through the
+// engine's asset roots (assets/game_data.json); ReadTextFile and ReadGameDataFile read a path
+// for tools and tests. Nothing here throws:
 // every problem is logged as an error that names the resource and what is wrong.
 #pragma once
 
@@ -33,6 +34,11 @@ public:
     // can be built and the caller keeps whatever configuration it had.
     std::optional<GameData> ReadGameData(std::string_view text,
                                          std::string_view name = "game_data",
+                                         std::vector<std::string>* problems = nullptr) const;
+
+    // The resource `name` ("game_data") read through the engine's asset roots. A missing
+    // resource is logged as an error naming it; then nullopt.
+    std::optional<GameData> LoadGameData(std::string_view name = "game_data",
                                          std::vector<std::string>* problems = nullptr) const;
 
     // The whole file at `path`; nullopt (and a logged error naming `name` and the path) when it

@@ -65,6 +65,16 @@ T RecordReader::Record(const engine::Json& j, const std::string& path,
     }
     engine::Json fields = T{};  // every field with its default
     const engine::Json defaults = fields;
+    // Fast path for the usual sound record: every field present, read whole, nothing changed.
+    if (skip.size() == 0) {
+        bool complete = true;
+        for (auto it = defaults.begin(); it != defaults.end() && complete; ++it)
+            complete = j.contains(it.key());
+        if (complete) {
+            if (auto whole = engine::FromJson<T>(j); whole && SameValue(j, engine::Json(*whole)))
+                return std::move(*whole);
+        }
+    }
     for (auto it = defaults.begin(); it != defaults.end(); ++it) {
         const std::string& key = it.key();
         bool skipped = false;
