@@ -5,8 +5,8 @@
 #include "data/data_manager.h"
 
 static void BM_ReadShippedGameData(benchmark::State& state) {
-    auto text = game::DataManager::ReadTextFile(game::DataManager::DefaultGameDataPath(),
-                                                "game_data");
+    auto text =
+        game::DataManager::ReadTextFile(game::DataManager::DefaultGameDataPath(), "game_data");
     if (!text) {
         state.SkipWithError("assets/game_data.json not readable");
         return;

@@ -2,9 +2,8 @@
 // ad pacing takes its values from the ad settings asset and remote configuration instead.
 #pragma once
 
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 namespace game {
 

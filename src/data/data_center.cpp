@@ -1,9 +1,9 @@
 #include "data/data_center.h"
 
+#include <spdlog/spdlog.h>
+
 #include <limits>
 #include <set>
-
-#include <spdlog/spdlog.h>
 
 #include "data/data_manager.h"
 #include "data/g.h"
@@ -45,7 +45,9 @@ ItemMap Salvage(const std::string& text) {
     return out;
 }
 
-std::string SkinKey(int skinID) { return "SKIN" + std::to_string(skinID); }
+std::string SkinKey(int skinID) {
+    return "SKIN" + std::to_string(skinID);
+}
 
 }  // namespace
 
@@ -79,10 +81,18 @@ void DataCenter::AddItem(std::string_view itemKey, int amount) {
     Save();
 }
 
-bool DataCenter::HasEnoughMoney(int amount) const { return HasEnoughItems(G::MONEY, amount); }
-int DataCenter::GetMoney() const { return GetItemAmount(G::MONEY); }
-void DataCenter::AddMoney(int amount) { AddItem(G::MONEY, amount); }
-void DataCenter::UseMoney(int amount) { UseItem(G::MONEY, amount); }
+bool DataCenter::HasEnoughMoney(int amount) const {
+    return HasEnoughItems(G::MONEY, amount);
+}
+int DataCenter::GetMoney() const {
+    return GetItemAmount(G::MONEY);
+}
+void DataCenter::AddMoney(int amount) {
+    AddItem(G::MONEY, amount);
+}
+void DataCenter::UseMoney(int amount) {
+    UseItem(G::MONEY, amount);
+}
 
 bool DataCenter::Save() {
     engine::Prefs::SetString(G::DATA_CENTER, TransformDictionary(items).ToText());
@@ -130,13 +140,15 @@ DataCenter::ItemsState DataCenter::LoadItems() {
     KeepDamagedAside(text);
     if (items.empty()) {
         items = Salvage(text);
-        spdlog::error("data_center: the stored item store is damaged ({}); it is kept under \"{}\" "
-                      "and {} item(s) were recovered from it (Money {})",
-                      why, kDamagedKey, items.size(), GetMoney());
+        spdlog::error(
+            "data_center: the stored item store is damaged ({}); it is kept under \"{}\" "
+            "and {} item(s) were recovered from it (Money {})",
+            why, kDamagedKey, items.size(), GetMoney());
     } else {
-        spdlog::error("data_center: the stored item store is damaged ({}); it is kept under \"{}\" "
-                      "and the items in memory (Money {}) are kept",
-                      why, kDamagedKey, GetMoney());
+        spdlog::error(
+            "data_center: the stored item store is damaged ({}); it is kept under \"{}\" "
+            "and the items in memory (Money {}) are kept",
+            why, kDamagedKey, GetMoney());
     }
     return ItemsState::Damaged;
 }
@@ -152,8 +164,7 @@ void DataCenter::KeepDamagedAside(const std::string& text) {
         }
         if (engine::Prefs::GetString(key) == text) return;  // this text is already kept
     }
-    spdlog::error("data_center: {} damaged copies are already kept; this one is not copied",
-                  9);
+    spdlog::error("data_center: {} damaged copies are already kept; this one is not copied", 9);
 }
 
 void DataCenter::SaveSkin(int skinID) {
@@ -161,7 +172,9 @@ void DataCenter::SaveSkin(int skinID) {
     engine::Prefs::Save();
 }
 
-int DataCenter::GetSkinID() const { return engine::Prefs::GetInt(G::SKIN, 0); }
+int DataCenter::GetSkinID() const {
+    return engine::Prefs::GetInt(G::SKIN, 0);
+}
 
 void DataCenter::GetSkin(int skinID) {
     if (skinID < 1 || skinID > 8) return;

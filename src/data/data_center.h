@@ -17,16 +17,16 @@
 namespace game {
 
 class DataCenter {
-public:
+  public:
     GameData gd;    // the configuration; replaced by each successful Load
     ItemMap items;  // amounts of the player's items
 
     // What LoadItems found under "data_center".
     enum class ItemsState {
-        Absent,      // nothing stored: items left as they were
-        Loaded,      // a sound store: items replaced by it
-        Damaged,     // unreadable or inconsistent: kept aside; see LoadItems
-        NotText,     // the key holds a number instead of text: items left as they were
+        Absent,   // nothing stored: items left as they were
+        Loaded,   // a sound store: items replaced by it
+        Damaged,  // unreadable or inconsistent: kept aside; see LoadItems
+        NotText,  // the key holds a number instead of text: items left as they were
     };
 
     // Where a damaged stored text is kept. When that key already holds a different damaged
@@ -51,8 +51,9 @@ public:
     bool Save();
 
     // Loads the configuration, then the stored items. The text-less form reads the resource
-    // "game_data" through the engine's asset roots. Returns whether a configuration was loaded; on failure (missing or
-    // broken "game_data", logged) `gd` keeps what it held before. Items load either way.
+    // "game_data" through the engine's asset roots. Returns whether a configuration was loaded; on
+    // failure (missing or broken "game_data", logged) `gd` keeps what it held before. Items load
+    // either way.
     bool Load();
     bool Load(std::string_view gameDataText);
     // The configuration part of Load.
@@ -63,12 +64,12 @@ public:
     // saved) are kept. The damaged text stays under "data_center" until the next Save.
     ItemsState LoadItems();
 
-    void SaveSkin(int skinID);   // the skin in use, under "unlock_skin"; flushed
-    int GetSkinID() const;       // 0 when absent
-    void GetSkin(int skinID);    // owns skin 1 ... 8 ("SKIN<n>" := 1, flushed); other ids: nothing
+    void SaveSkin(int skinID);  // the skin in use, under "unlock_skin"; flushed
+    int GetSkinID() const;      // 0 when absent
+    void GetSkin(int skinID);   // owns skin 1 ... 8 ("SKIN<n>" := 1, flushed); other ids: nothing
     bool LoadSkin(int skinID) const;  // whether skin 1 ... 8 is owned; false for other ids
 
-private:
+  private:
     void KeepDamagedAside(const std::string& text);
 };
 

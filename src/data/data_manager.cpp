@@ -1,11 +1,11 @@
 #include "data/data_manager.h"
 
+#include <spdlog/spdlog.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-
-#include <spdlog/spdlog.h>
 
 #include "engine/assets/assets.h"
 
@@ -24,8 +24,8 @@ std::optional<engine::Json> DataManager::ParseRoot(std::string_view text, Record
     std::string error;
     auto root = engine::ParseJson(text, &error);
     if (!root) {
-        reader.Problem("", "not valid JSON: " + RecordReader::CleanMessage(error) +
-                               "; no level can be built");
+        reader.Problem(
+            "", "not valid JSON: " + RecordReader::CleanMessage(error) + "; no level can be built");
         return std::nullopt;
     }
     if (!root->is_object()) {
@@ -104,8 +104,8 @@ std::optional<GameData> DataManager::LoadGameData(std::string_view name,
                                                   std::vector<std::string>* problems) const {
     auto text = engine::Assets::LoadText(name, /*quiet=*/true);
     if (!text) {
-        const std::string line = std::string(name) +
-                                 ": the configuration resource is missing; no level can be built";
+        const std::string line =
+            std::string(name) + ": the configuration resource is missing; no level can be built";
         spdlog::error("{}", line);
         if (problems) *problems = {line};
         return std::nullopt;

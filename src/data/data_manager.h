@@ -17,7 +17,7 @@
 namespace game {
 
 class DataManager {
-public:
+  public:
     static DataManager& GetInstance();
 
     // The record T from the JSON text of the resource `name`. Broken JSON or a root that is not
@@ -32,8 +32,7 @@ public:
     // keeps its default), Init() run, and the content checks of GameData::Validate reported
     // too. nullopt only when the text is not JSON or its root is not an object: then no level
     // can be built and the caller keeps whatever configuration it had.
-    std::optional<GameData> ReadGameData(std::string_view text,
-                                         std::string_view name = "game_data",
+    std::optional<GameData> ReadGameData(std::string_view text, std::string_view name = "game_data",
                                          std::vector<std::string>* problems = nullptr) const;
 
     // The resource `name` ("game_data") read through the engine's asset roots. A missing
@@ -50,7 +49,7 @@ public:
     // assets/game_data.json of the source tree the program was built from.
     static std::string DefaultGameDataPath();
 
-private:
+  private:
     DataManager() = default;
     // The root object of `text`, or nullopt with the problem logged and kept.
     static std::optional<engine::Json> ParseRoot(std::string_view text, RecordReader& reader);

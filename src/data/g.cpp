@@ -77,7 +77,9 @@ bool G::Guess(float probability) {
     return draw > 1.0f - probability;
 }
 
-void G::SetRandom01(std::function<float()> source) { RandomSource() = std::move(source); }
+void G::SetRandom01(std::function<float()> source) {
+    RandomSource() = std::move(source);
+}
 
 float G::PointXZDistance(const glm::vec3& point1, const glm::vec3& point2) {
     const float dx = point1.x - point2.x;

@@ -2,14 +2,14 @@
 // small helpers every subsystem uses (gold display, time display, ground distance, clock).
 #pragma once
 
+#include <spdlog/fmt/fmt.h>
+
 #include <cstdint>
 #include <functional>
+#include <glm/vec3.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/vec3.hpp>
-#include <spdlog/fmt/fmt.h>
 
 #include "data/data_center.h"
 #include "engine/core/log.h"
@@ -17,7 +17,7 @@
 namespace game {
 
 class G {
-public:
+  public:
     G() = delete;
 
     // The one item store of the process; lives across scene loads.

@@ -1,10 +1,10 @@
 #include "data/game_data.h"
 
-#include <algorithm>
-#include <set>
-
 #include <spdlog/fmt/fmt.h>
 #include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <set>
 
 namespace game {
 
@@ -22,7 +22,9 @@ LevelData GameData::GetLevelData(int curLevel) const {
     return levels[static_cast<size_t>(curLevel - 1)];
 }
 
-LevelData GameData::FakeLevelData(int /*curLevel*/) { return LevelData{}; }
+LevelData GameData::FakeLevelData(int /*curLevel*/) {
+    return LevelData{};
+}
 
 const BossData& GameData::GetBossData(int curLevel) const {
     if (bossDatas.empty()) {
@@ -73,7 +75,8 @@ std::vector<std::string> GameData::Validate() const {
         if (m.mapName.empty()) add(fmt::format("mapDatas[{}] (map {}): mapName is empty", i, m.id));
         for (size_t g = 0; g < m.multipleDoors.size(); ++g)
             if (m.multipleDoors[g] < 2)
-                add(fmt::format("mapDatas[{}] (map {}): multipleDoors[{}] is {}, a gate multiplies "
+                add(
+                    fmt::format("mapDatas[{}] (map {}): multipleDoors[{}] is {}, a gate multiplies "
                                 "by at least 2",
                                 i, m.id, g, m.multipleDoors[g]));
         for (size_t g = 0; g < m.enermyGroups.size(); ++g)
@@ -99,7 +102,8 @@ std::vector<std::string> GameData::Validate() const {
         // The milestone ring divides by the gap to the previous milestone.
         const int previous = i == 0 ? 0 : unlock[i - 1].unlockLevel;
         if (unlock[i].unlockLevel <= previous)
-            add(fmt::format("unlock[{}]: unlockLevel {} must be above {} (the previous "
+            add(
+                fmt::format("unlock[{}]: unlockLevel {} must be above {} (the previous "
                             "milestone's, or 0 for the first)",
                             i, unlock[i].unlockLevel, previous));
     }
@@ -107,7 +111,8 @@ std::vector<std::string> GameData::Validate() const {
     const int n = LevelCount();
     const int s = userConfig.startRecordLevel;
     if (s < 1 || s >= n)
-        add(fmt::format("userConfig.startRecordLevel is {}, must be from 1 to {} (below the "
+        add(
+            fmt::format("userConfig.startRecordLevel is {}, must be from 1 to {} (below the "
                         "number of levels)",
                         s, n - 1));
     if (userConfig.frontLevelCount < 1)

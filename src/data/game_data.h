@@ -5,11 +5,10 @@
 // by Init() and are not in the file.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "data/ads_config.h"
 #include "data/boss_data.h"
@@ -71,8 +70,7 @@ struct GameData {
 };
 
 // The file's keys only; the dictionaries are derived.
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GameData, levels, adsConfig, upgradeData,
-                                                bossDatas, mapDatas, rewardConfig, userConfig,
-                                                unlock)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GameData, levels, adsConfig, upgradeData, bossDatas,
+                                                mapDatas, rewardConfig, userConfig, unlock)
 
 }  // namespace game

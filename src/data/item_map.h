@@ -12,7 +12,7 @@
 namespace game {
 
 class ItemMap {
-public:
+  public:
     using Entry = std::pair<std::string, int>;
 
     // nullptr when the item is not present. Valid until the next insertion.
@@ -31,7 +31,7 @@ public:
     std::vector<Entry>::const_iterator end() const { return entries_.end(); }
     bool operator==(const ItemMap& other) const = default;
 
-private:
+  private:
     std::vector<Entry> entries_;
 };
 

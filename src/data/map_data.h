@@ -1,10 +1,9 @@
 // data — one map: which level template to build and the numbers handed to its gates and crowds.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace game {
 

@@ -17,7 +17,7 @@
 namespace game {
 
 class RecordReader {
-public:
+  public:
     explicit RecordReader(std::string resourceName) : resource_(std::move(resourceName)) {}
 
     // Logs "<resource>: <where>: <what>" as an error and keeps it.
@@ -51,7 +51,7 @@ public:
     static bool SameValue(const engine::Json& given, const engine::Json& read);
     static std::string Join(const std::string& path, std::string_view key);
 
-private:
+  private:
     std::string resource_;
     std::vector<std::string> problems_;
 };
@@ -96,8 +96,10 @@ T RecordReader::Record(const engine::Json& j, const std::string& path,
         }
         const engine::Json read = engine::Json(*record)[key];
         if (!SameValue(*found, read)) {
-            Problem(where, found->dump() + " cannot be held exactly (whole 32-bit numbers "
-                                           "expected); using " + it.value().dump());
+            Problem(where, found->dump() +
+                               " cannot be held exactly (whole 32-bit numbers "
+                               "expected); using " +
+                               it.value().dump());
             continue;
         }
         fields[key] = read;

@@ -32,7 +32,9 @@ std::string TransformDictionary::Fault() const {
     return "";
 }
 
-std::string TransformDictionary::ToText() const { return engine::ToJsonText(*this); }
+std::string TransformDictionary::ToText() const {
+    return engine::ToJsonText(*this);
+}
 
 std::optional<TransformDictionary> TransformDictionary::FromText(std::string_view text,
                                                                  std::string* error) {

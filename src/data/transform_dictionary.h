@@ -2,12 +2,11 @@
 // items' enumeration order, e.g. {"keys":["Money"],"values":[1250]}.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "data/item_map.h"
 

@@ -1,9 +1,8 @@
 // data — one "office" milestone of the HUD's unlock panel.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #include "data/upgrade_data.h"
 
-#include <algorithm>
-
 #include <spdlog/spdlog.h>
+
+#include <algorithm>
 
 namespace game {
 

@@ -4,9 +4,8 @@
 // level L and the price of level L+1. Levels past the ladder read the last rung.
 #pragma once
 
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "data/upgrade_attack.h"
 #include "data/upgrade_count.h"

@@ -6,8 +6,10 @@
 namespace game {
 
 struct UserConfig {
-    int startRecordLevel = 0;  // lowest level id the replay may pick; the pool runs to the last level
-    int frontLevelCount = 0;   // recently completed level ids kept out of the pick
+    // Lowest level id the replay may pick; the pool runs to the last level.
+    int startRecordLevel = 0;
+    // How many recently completed level ids are kept out of the pick.
+    int frontLevelCount = 0;
 };
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(UserConfig, startRecordLevel, frontLevelCount)

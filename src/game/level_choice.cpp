@@ -1,10 +1,10 @@
 #include "game/level_choice.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <charconv>
 #include <string>
-
-#include <spdlog/spdlog.h>
 
 #include "data/g.h"
 #include "engine/core/log.h"
@@ -37,17 +37,19 @@ int LevelChoice::GetMapDataID() {
     if (L >= 1 && L <= static_cast<int>(gd_.levels.size())) {
         const LevelData* record = gd_.FindLevel(L);
         if (!record) {
-            spdlog::error("game_data: level {} is not among the level ids (ids must equal "
-                          "positions + 1); using the entry at its position",
-                          L);
+            spdlog::error(
+                "game_data: level {} is not among the level ids (ids must equal "
+                "positions + 1); using the entry at its position",
+                L);
             record = &gd_.levels[static_cast<size_t>(L - 1)];
         }
         const int m = record->mapId;
         if (m >= 0) {
             if (gd_.HasMap(m)) return m;
-            spdlog::error("game_data: level {} plays map {}, which is not in mapDatas; a replay "
-                          "map is chosen instead",
-                          L, m);
+            spdlog::error(
+                "game_data: level {} plays map {}, which is not in mapDatas; a replay "
+                "map is chosen instead",
+                L, m);
         }
     }
     return GetRandomMapDataID();
@@ -77,7 +79,8 @@ int LevelChoice::GetRandomMapDataID() {
 
     int chosen = fallbackLevel;
     if (!candidates.empty())
-        chosen = candidates[static_cast<size_t>(Random(0, static_cast<int>(candidates.size()) - 1))];
+        chosen =
+            candidates[static_cast<size_t>(Random(0, static_cast<int>(candidates.size()) - 1))];
     engine::log::Dev("LevelID{}", chosen);
 
     if (auto map = PlayableMap(chosen)) return *map;
@@ -113,7 +116,8 @@ void LevelChoice::RecordId(int curID) {
     std::string text;
     if (r == f) {
         if (f >= 2)
-            for (int i = 1; i < r; ++i) text += std::to_string(pieces[static_cast<size_t>(i)]) + ",";
+            for (int i = 1; i < r; ++i)
+                text += std::to_string(pieces[static_cast<size_t>(i)]) + ",";
         text += id;
     } else if (r < f) {
         for (int p : pieces) text += std::to_string(p) + ",";
@@ -140,8 +144,8 @@ std::vector<int> LevelChoice::ParseRecord(std::string_view text, bool* allValid)
         auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
         if (piece.empty() || ec != std::errc() || end != piece.data() + piece.size()) {
             valid = false;
-            spdlog::error("last_level_record: \"{}\" in \"{}\" is not a level id; skipped",
-                          piece, text);
+            spdlog::error("last_level_record: \"{}\" in \"{}\" is not a level id; skipped", piece,
+                          text);
         } else {
             out.push_back(value);
         }

@@ -20,7 +20,7 @@
 namespace game {
 
 class LevelChoice {
-public:
+  public:
     // A uniform integer in [lo, hiInclusive]; tests script it.
     using RandomRange = std::function<int(int lo, int hiInclusive)>;
 
@@ -50,7 +50,7 @@ public:
     // The remembered ids in `text`; pieces that are not integers are skipped (and logged).
     static std::vector<int> ParseRecord(std::string_view text, bool* allValid = nullptr);
 
-private:
+  private:
     // A level id whose map can be built, or nullopt.
     std::optional<int> PlayableMap(int levelId) const;
     // Map 1 when it exists, else the lowest map id there is (1 when there are none).

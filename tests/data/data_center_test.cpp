@@ -1,19 +1,22 @@
 // The item store on the real preference store: gold, its stored text, restarts, a killed
 // process, damaged stored text, skins.
+#include "data/data_center.h"
+
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "data/data_center.h"
+#include "data/data_manager.h"
 #include "data/g.h"
 #include "data/log_capture.h"
+#include "engine/assets/assets.h"
 #include "engine/prefs/prefs.h"
 
 namespace fs = std::filesystem;
@@ -40,7 +43,7 @@ constexpr const char* kSmallConfig = R"({
 })";
 
 class DataCenterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/crowdkeep-datacenter-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -142,7 +145,11 @@ TEST_F(DataCenterTest, GoldSurvivesAKillRightAfterAddMoney) {
 
 // A damaged stored text is reported, copied aside and never lost; what can be read is used.
 TEST_F(DataCenterTest, DamagedStoreIsKeptAsideAndWhatCanBeReadIsRecovered) {
-    struct Case { const char* stored; int recoveredMoney; const char* reason; };
+    struct Case {
+        const char* stored;
+        int recoveredMoney;
+        const char* reason;
+    };
     const Case cases[] = {
         {"not json at all", 0, "not valid JSON"},
         {R"({"keys":["Money"],"values":[12)", 0, "not valid JSON"},
@@ -253,4 +260,20 @@ TEST_F(DataCenterTest, SkinsOneToEightOnly) {
     DataCenter after = Restart();
     EXPECT_TRUE(after.LoadSkin(3));
     EXPECT_EQ(after.GetSkinID(), 3);
+}
+
+TEST_F(DataCenterTest, BrokenOrMissingConfigurationResourceIsReported) {
+    engine::Assets::AddRootFront(dir_);  // a root with a broken game_data.json in front
+    { std::ofstream(dir_ + "/game_data.json") << "{ broken"; }
+    DataCenter dc;
+    LogCapture log;
+    EXPECT_FALSE(dc.Load());
+    EXPECT_TRUE(log.Has(spdlog::level::err, "game_data: not valid JSON"));
+    auto roots = engine::Assets::Roots();
+    roots.erase(roots.begin());
+    engine::Assets::SetRoots(roots);
+
+    log.Clear();
+    EXPECT_FALSE(game::DataManager::GetInstance().LoadGameData("no_such_data").has_value());
+    EXPECT_TRUE(log.Has(spdlog::level::err, "no_such_data: the configuration resource is missing"));
 }

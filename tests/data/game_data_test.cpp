@@ -1,12 +1,13 @@
 // The configuration tree: lookups, ladder and boss clamping, the reward curve, and what the
 // loader does with broken, missing or odd content.
-#include <string>
-#include <vector>
+#include "data/game_data.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "data/data_manager.h"
-#include "data/game_data.h"
 #include "data/log_capture.h"
 
 using game::DataManager;
@@ -24,20 +25,29 @@ GameData Parsed(const std::string& text, std::vector<std::string>* problems = nu
 // A small sound file; tests replace one part of it at a time.
 std::string SoundText(const std::string& replaceKey = "", const std::string& replacement = "") {
     nlohmann::json j = {
-        {"levels", {{{"id", 1}, {"mapId", 1}}, {{"id", 2}, {"mapId", 2}}, {{"id", 3}, {"mapId", -1}}}},
-        {"adsConfig", {{"masterSwitch", 1}, {"retryAdSeq", {2, 4}}, {"retryAdPeriod", 30},
-                       {"noNextLevelAdsDays", 0}, {"nextLevelSafeDuration", 30},
-                       {"interstitialLevel", 3}}},
+        {"levels",
+         {{{"id", 1}, {"mapId", 1}}, {{"id", 2}, {"mapId", 2}}, {{"id", 3}, {"mapId", -1}}}},
+        {"adsConfig",
+         {{"masterSwitch", 1},
+          {"retryAdSeq", {2, 4}},
+          {"retryAdPeriod", 30},
+          {"noNextLevelAdsDays", 0},
+          {"nextLevelSafeDuration", 30},
+          {"interstitialLevel", 3}}},
         {"upgradeData",
          {{"startLevel", 3},
           {"offlineMaxValue", 120},
-          {"upgradeCountLevels", {{{"level", 1}, {"num", 5}, {"cost", 100}},
-                                  {{"level", 2}, {"num", 6}, {"cost", 150}}}},
+          {"upgradeCountLevels",
+           {{{"level", 1}, {"num", 5}, {"cost", 100}}, {{"level", 2}, {"num", 6}, {"cost", 150}}}},
           {"upgradeAttackLevels", {{{"level", 1}, {"atk", 1.0}, {"cost", 100}}}},
           {"upgradeEarnLevels", {{{"level", 1}, {"gain", 1}, {"cost", 100}}}}}},
         {"bossDatas", {{{"id", 1}, {"HP", 20.0}}, {{"id", 2}, {"HP", 30.0}}}},
-        {"mapDatas", {{{"id", 1}, {"mapName", "Map1"}, {"multipleDoors", {2, 3}}, {"enermyGroups", {5}}},
-                      {{"id", 2}, {"mapName", "Map2"}, {"multipleDoors", {2}}, {"enermyGroups", nlohmann::json::array()}}}},
+        {"mapDatas",
+         {{{"id", 1}, {"mapName", "Map1"}, {"multipleDoors", {2, 3}}, {"enermyGroups", {5}}},
+          {{"id", 2},
+           {"mapName", "Map2"},
+           {"multipleDoors", {2}},
+           {"enermyGroups", nlohmann::json::array()}}}},
         {"rewardConfig", {{"L", 1000}, {"A", 0.0}, {"B", 10.0}, {"C", 2.5}}},
         {"userConfig", {{"startRecordLevel", 1}, {"frontLevelCount", 3}}},
         {"unlock", {{{"id", 1}, {"name", "office_01"}, {"unlockLevel", 3}}}},
@@ -74,7 +84,10 @@ TEST(GameDataTest, SoundFileLoadsWithoutProblems) {
 TEST(GameDataTest, BossTableClampsToItsEnds) {
     GameData gd;
     for (int i = 1; i <= 3; ++i) gd.bossDatas.push_back({i, 10.0f * i});
-    struct Case { int level; float hp; };
+    struct Case {
+        int level;
+        float hp;
+    };
     for (Case c : {Case{1, 10}, Case{2, 20}, Case{3, 30}, Case{7, 30}, Case{0, 10}, Case{-4, 10}})
         EXPECT_FLOAT_EQ(gd.GetBossData(c.level).HP, c.hp) << "level " << c.level;
 }
@@ -93,7 +106,10 @@ TEST(GameDataTest, LaddersClampToTheirEnds) {
         up.upgradeAttackLevels.push_back({i, 1.5f * i, 100 * i});
         up.upgradeEarnLevels.push_back({i, i, 100 * i});
     }
-    struct Case { int level; int rung; };
+    struct Case {
+        int level;
+        int rung;
+    };
     for (Case c : {Case{1, 1}, Case{3, 3}, Case{5, 5}, Case{9, 5}, Case{0, 1}}) {
         EXPECT_EQ(up.GetUpgradeCountData(c.level).num, 10 * c.rung) << c.level;
         EXPECT_FLOAT_EQ(up.GetUpgradeAttackData(c.level).atk, 1.5f * c.rung) << c.level;
@@ -127,15 +143,20 @@ TEST(GameDataTest, RepeatedMapIdTheLaterEntryWins) {
 }
 
 TEST(RewardConfigTest, CurveUsesFloatArithmeticAndHalfToEven) {
-    struct Case { int L; float A, B, C; int level; int reward; };
+    struct Case {
+        int L;
+        float A, B, C;
+        int level;
+        int reward;
+    };
     const Case cases[] = {
-        {1000, 0, 10, 2.5f, 1, 12},    // 12.5 -> 12
-        {1000, 0, 10, 2.5f, 2, 22},    // 22.5 -> 22
-        {20, 0, 10, 2.5f, 2, 20},      // capped by L
-        {1000, 1, 10, 0, 3, 39},       // 9 + 30
-        {1000, 0, 1, 0.5f, 2, 2},      // 2.5 -> 2
-        {1000, 0, 1, 0.5f, 3, 4},      // 3.5 -> 4
-        {1000, 0, -1, -1.5f, 1, -2},   // -2.5 -> -2
+        {1000, 0, 10, 2.5f, 1, 12},   // 12.5 -> 12
+        {1000, 0, 10, 2.5f, 2, 22},   // 22.5 -> 22
+        {20, 0, 10, 2.5f, 2, 20},     // capped by L
+        {1000, 1, 10, 0, 3, 39},      // 9 + 30
+        {1000, 0, 1, 0.5f, 2, 2},     // 2.5 -> 2
+        {1000, 0, 1, 0.5f, 3, 4},     // 3.5 -> 4
+        {1000, 0, -1, -1.5f, 1, -2},  // -2.5 -> -2
         // Summed in float these land exactly on a half (2.5, 24.5) and go to the even
         // neighbour; the same coefficients summed in double land just above and would round up.
         {1000, 0.1f, 0.1f, 0.5f, 4, 2},
@@ -143,7 +164,7 @@ TEST(RewardConfigTest, CurveUsesFloatArithmeticAndHalfToEven) {
         // 16777216 + 1 is lost in float: the sum stays 16777216 rather than rounding up.
         {2147483647, 0, 1, 16777216.0f, 1, 16777216},
         {2147483647, 1e9f, 0, 0, 100, 2147483647},  // beyond int: held at the end, not wrapped
-        {2000, 0.5f, 12, 40, 1, 52},   // the shipped curve: 52.5 -> 52
+        {2000, 0.5f, 12, 40, 1, 52},                // the shipped curve: 52.5 -> 52
     };
     for (const Case& c : cases) {
         game::RewardConfig rc{c.L, c.A, c.B, c.C};
@@ -153,14 +174,20 @@ TEST(RewardConfigTest, CurveUsesFloatArithmeticAndHalfToEven) {
 }
 
 TEST(RewardConfigTest, FailShareRoundsHalfToEven) {
-    struct Case { int reward; int share; };
-    for (Case c : {Case{39, 16}, Case{21, 8}, Case{24, 10}, Case{1, 0}, Case{0, 0}, Case{5, 2},
-                   Case{15, 6}})
+    struct Case {
+        int reward;
+        int share;
+    };
+    for (Case c :
+         {Case{39, 16}, Case{21, 8}, Case{24, 10}, Case{1, 0}, Case{0, 0}, Case{5, 2}, Case{15, 6}})
         EXPECT_EQ(game::RewardConfig::FailShare(c.reward), c.share) << c.reward;
 }
 
 TEST(GameDataLoadTest, UnusableTextGivesNoDataAndANamedError) {
-    struct Case { const char* text; const char* reason; };
+    struct Case {
+        const char* text;
+        const char* reason;
+    };
     const Case cases[] = {
         {"", "the text is empty"},
         {"  \n", "the text is empty"},
@@ -215,7 +242,8 @@ TEST(GameDataLoadTest, BadValuesAreNamedAndTheRestIsKept) {
         std::vector<std::string> problems;
         GameData gd = Parsed(SoundText(c.pointer, c.replacement), &problems);
         bool named = false;
-        for (const std::string& p : problems) named = named || p.find(c.problem) != std::string::npos;
+        for (const std::string& p : problems)
+            named = named || p.find(c.problem) != std::string::npos;
         EXPECT_TRUE(named) << c.pointer << " -> " << c.replacement << "\nfirst problem: "
                            << (problems.empty() ? "(none)" : problems.front());
         EXPECT_FALSE(log.Errors().empty());
@@ -251,7 +279,11 @@ TEST(GameDataLoadTest, UnknownKeysAreIgnored) {
 }
 
 TEST(GameDataValidateTest, ContentFaultsAreEachReported) {
-    struct Case { const char* pointer; const char* replacement; const char* problem; };
+    struct Case {
+        const char* pointer;
+        const char* replacement;
+        const char* problem;
+    };
     const Case cases[] = {
         {"/levels/1/id", "5", "levels[1]: id is 5, must be 2"},
         {"/levels/0/mapId", "9", "levels[0] (level 1): mapId 9 is not in mapDatas"},
@@ -272,7 +304,8 @@ TEST(GameDataValidateTest, ContentFaultsAreEachReported) {
         std::vector<std::string> problems;
         Parsed(SoundText(c.pointer, c.replacement), &problems);
         bool named = false;
-        for (const std::string& p : problems) named = named || p.find(c.problem) != std::string::npos;
+        for (const std::string& p : problems)
+            named = named || p.find(c.problem) != std::string::npos;
         EXPECT_TRUE(named) << c.pointer << " -> " << c.replacement << "\nfirst problem: "
                            << (problems.empty() ? "(none)" : problems.front());
     }
@@ -281,8 +314,8 @@ TEST(GameDataValidateTest, ContentFaultsAreEachReported) {
 // The file the game ships must load cleanly and agree with the rules the game relies on.
 TEST(ShippedGameDataTest, LoadsWithoutProblems) {
     std::vector<std::string> problems;
-    auto gd = DataManager::GetInstance().ReadGameDataFile(DataManager::DefaultGameDataPath(),
-                                                          &problems);
+    auto gd =
+        DataManager::GetInstance().ReadGameDataFile(DataManager::DefaultGameDataPath(), &problems);
     ASSERT_TRUE(gd.has_value());
     for (const std::string& p : problems) ADD_FAILURE() << p;
 

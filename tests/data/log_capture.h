@@ -2,6 +2,9 @@
 // most verbose level), so tests can check the exact lines and their levels.
 #pragma once
 
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -9,13 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include <spdlog/sinks/base_sink.h>
-#include <spdlog/spdlog.h>
-
 namespace testing_support {
 
 class LogCapture {
-public:
+  public:
     struct Line {
         spdlog::level::level_enum level;
         std::string text;
@@ -53,7 +53,7 @@ public:
         sink_->lines.clear();
     }
 
-private:
+  private:
     struct Sink : spdlog::sinks::base_sink<std::mutex> {
         std::mutex linesMutex;
         std::vector<Line> lines;

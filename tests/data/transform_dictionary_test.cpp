@@ -1,7 +1,7 @@
 // The stored text of the item store.
-#include <gtest/gtest.h>
-
 #include "data/transform_dictionary.h"
+
+#include <gtest/gtest.h>
 
 using game::ItemMap;
 using game::TransformDictionary;
@@ -27,7 +27,10 @@ TEST(TransformDictionaryTest, TextRoundTrips) {
 }
 
 TEST(TransformDictionaryTest, UnreadableTextsAreRefusedWithAReason) {
-    struct Case { const char* text; const char* reason; };
+    struct Case {
+        const char* text;
+        const char* reason;
+    };
     const Case cases[] = {
         {"", "not valid JSON"},
         {R"({"keys":["Money"],"values":[12)", "not valid JSON"},
@@ -48,7 +51,10 @@ TEST(TransformDictionaryTest, UnreadableTextsAreRefusedWithAReason) {
 }
 
 TEST(TransformDictionaryTest, InconsistentRecordsNameTheirFault) {
-    struct Case { const char* text; const char* fault; };
+    struct Case {
+        const char* text;
+        const char* fault;
+    };
     const Case cases[] = {
         {R"({"keys":["Money","Gem"],"values":[5]})", "2 keys but only 1 values"},
         {R"({"keys":["Money","Money"],"values":[5,6]})", "the key \"Money\" appears twice"},

@@ -1,9 +1,11 @@
 // Which map a level plays, the random replay pool and the memory of completed levels.
+#include "game/level_choice.h"
+
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "data/data_manager.h"
 #include "data/g.h"
@@ -11,7 +13,6 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/prefs/prefs.h"
-#include "game/level_choice.h"
 
 using engine::Prefs;
 using game::G;
@@ -26,7 +27,8 @@ GameData Levels(const std::vector<int>& mapIds, int startRecordLevel, int frontL
     GameData gd;
     for (size_t i = 0; i < mapIds.size(); ++i) {
         gd.levels.push_back({static_cast<int>(i) + 1, mapIds[i]});
-        if (mapIds[i] >= 0) gd.mapDatas.push_back({mapIds[i], "Map" + std::to_string(mapIds[i]), {2}, {}});
+        if (mapIds[i] >= 0)
+            gd.mapDatas.push_back({mapIds[i], "Map" + std::to_string(mapIds[i]), {2}, {}});
     }
     gd.userConfig = {startRecordLevel, frontLevelCount};
     gd.Init();
@@ -57,7 +59,7 @@ struct ScriptedRandom {
 };
 
 class LevelChoiceTest : public ::testing::Test {
-protected:
+  protected:
     // The choice's diagnostic lines are development-build lines; the tests read them.
     void SetUp() override {
         devWas_ = engine::log::DevEnabled();
@@ -74,7 +76,11 @@ protected:
 }  // namespace
 
 TEST_F(LevelChoiceTest, LevelNumbersFoldIntoTheTable) {
-    struct Case { int level; int count; int record; };
+    struct Case {
+        int level;
+        int count;
+        int record;
+    };
     for (Case c : {Case{1, 20, 1}, Case{20, 20, 20}, Case{21, 20, 1}, Case{45, 20, 5},
                    Case{40, 20, 20}, Case{0, 20, 20}, Case{7, 1, 1}, Case{5, 0, 0}})
         EXPECT_EQ(LevelChoice::FoldLevel(c.level, c.count), c.record)
@@ -191,7 +197,12 @@ TEST_F(LevelChoiceTest, MissingMapOrBadRecordIsReportedAndSkipped) {
 }
 
 TEST_F(LevelChoiceTest, RecordIdKeepsTheLastFrontLevelCountIds) {
-    struct Case { const char* stored; int front; int id; const char* result; };
+    struct Case {
+        const char* stored;
+        int front;
+        int id;
+        const char* result;
+    };
     const Case cases[] = {
         {nullptr, 3, 17, "17"},
         {"12,15,16", 3, 17, "15,16,17"},
@@ -201,7 +212,7 @@ TEST_F(LevelChoiceTest, RecordIdKeepsTheLastFrontLevelCountIds) {
         {"5", 1, 6, "6"},
         {"5", 1, 5, "5"},
         {"12", 3, 12, "12"},
-        {"a,3", 3, 4, "4"},               // an unreadable record restarts
+        {"a,3", 3, 4, "4"},  // an unreadable record restarts
     };
     for (const Case& c : cases) {
         Prefs::DeleteAll();
@@ -218,11 +229,11 @@ TEST_F(LevelChoiceTest, RecordIdKeepsTheLastFrontLevelCountIds) {
 // Playing on past the shipped levels: every choice is a real map, and a replay never repeats
 // one of the three levels just completed.
 TEST_F(LevelChoiceTest, ShippedLevelsReplayWithoutRecentRepeats) {
-    auto gd = game::DataManager::GetInstance().ReadGameDataFile(
-        game::DataManager::DefaultGameDataPath());
+    auto gd =
+        game::DataManager::GetInstance().ReadGameDataFile(game::DataManager::DefaultGameDataPath());
     ASSERT_TRUE(gd.has_value());
     engine::Random::Seed(1234);  // the choice's own default source
-    std::vector<int> recent;  // level ids completed, newest last
+    std::vector<int> recent;     // level ids completed, newest last
     int replays = 0;
     for (int level = 1; level <= 120; ++level) {
         LevelChoice choice(*gd, level);
