@@ -1,6 +1,5 @@
 #include "game/game_manager.h"
 
-#include "common/audio_manager.h"
 #include "crowd/player_group_control.h"
 #include "data/g.h"
 #include "engine/core/log.h"
@@ -15,6 +14,7 @@
 #include "engine/services/game_analytics.h"
 #include "game/game_scene.h"
 #include "game/level_choice.h"
+#include "game/level_control.h"
 #include "game/user_input.h"
 #include "ui/play_ui.h"
 
@@ -26,6 +26,8 @@ GameManager::GameManager() = default;
 GameManager::~GameManager() = default;
 
 namespace {
+// TODO: the tap sound once the sound player exists.
+void PlayTap() {}
 LevelChoice::RandomRange EngineRandom() {
     return [](int lo, int hi) { return engine::Random::RangeInclusive(lo, hi); };
 }
@@ -56,9 +58,7 @@ void GameManager::OnStart() {
     if (instance != this) return;
     engine::log::SetDevEnabled(engine::log::kDevBuild);
     InitGameData();
-    userInput = std::make_unique<UserInput>(
-        [this](glm::vec2 p) { ControlStart(p); }, [this](glm::vec2 p) { ControlMove(p); },
-        [this](glm::vec2 p) { ControlStationary(p); }, [this](glm::vec2 p) { ControlEnd(p); });
+    // TODO(input): the touch reader is made here once the input layer lands.
     m_fMinRaduis = 5.0f;
     m_fMaxRaduis = static_cast<float>(engine::Screen::Width());
     isMaskUI = true;
@@ -85,7 +85,7 @@ void GameManager::InitGameData() {
 void GameManager::OnUpdate() {
     if (instance != this) return;
     if (gp == GamePhase::Prepare || gp == GamePhase::Start || gp == GamePhase::Play) {
-        if (userInput) userInput->UserControl(isMaskUI);
+        // TODO(input): userInput->UserControl(isMaskUI);
     }
     if (isShake) {
         shakeTimer += engine::Time::Delta();
@@ -147,7 +147,7 @@ void GameManager::ReloadLevel() { engine::SceneManager::ReloadActiveScene(); }
 void GameManager::NextLevel() {
     engine::GameAnalytics().ProgressionEvent(engine::ProgressionStatus::Complete,
                                              "Level_" + std::to_string(curLevelData.id));
-    if (AudioManager::instance) AudioManager::instance->Tap();
+    PlayTap();
     RecordId(curLevelData.id);
     AddLevel();
     // The kingdom opens here once it exists; until then the next level loads straight away.
@@ -155,7 +155,7 @@ void GameManager::NextLevel() {
 }
 
 void GameManager::GoToShopScene() {
-    if (AudioManager::instance) AudioManager::instance->Tap();
+    PlayTap();
     engine::SceneManager::LoadScene("ShopScene");
 }
 
