@@ -14,6 +14,7 @@
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
+#include "engine/physics/physics.h"
 
 namespace game {
 void RegisterGameComponents();
@@ -48,6 +49,8 @@ int RunApplication(int argc, char** argv) {
     int frames = 0;
     {
         engine::Engine engine;
+        // Headless runs need contacts and queries too; it steps in the engine's physics phase.
+        engine::Physics physics;
         engine::RegisterEngineComponents();
         game::RegisterGameComponents();
 
