@@ -17,6 +17,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/assets/assets.h"
 #include "engine/services/game_analytics.h"
+#include "engine/physics/physics.h"
 
 namespace game {
 void RegisterGameComponents();
@@ -65,6 +66,8 @@ int RunApplication(int argc, char** argv) {
     int frames = 0;
     {
         engine::Engine engine;
+        // Headless runs need contacts and queries too; it steps in the engine's physics phase.
+        engine::Physics physics;
         engine::RegisterEngineComponents();
         game::RegisterGameComponents();
 

@@ -1,8 +1,12 @@
 #include "engine/assets/engine_components.h"
 
+#include "engine/physics/physics_components.h"
+
 namespace engine {
 
 // Each module registers its components here, one line each.
-void RegisterEngineComponents() {}
+void RegisterEngineComponents() {
+    RegisterPhysicsComponents();
+}
 
 }  // namespace engine
