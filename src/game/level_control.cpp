@@ -1,6 +1,12 @@
 #include "game/level_control.h"
 
+#include <algorithm>
+
+#include "content/mutiple.h"
 #include "crowd/player_group_control.h"
+#include "crowd/role_control.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
 
 namespace game {
 
@@ -14,7 +20,40 @@ void LevelControl::OnStart() {
 }
 
 void LevelControl::InitMapData(const MapData& map) {
-    (void)map;  // gates and enemy crowds take their numbers from here once they exist
+    InitMultipleDoor(map.multipleDoors);
+    // TODO(enemies): InitEnemyGroupCount(map.enermyGroups) and the spawning routine.
+}
+
+void LevelControl::InitMultipleDoor(const std::vector<int>& multipleDoors) {
+    std::vector<Mutiple*> gates;
+    Owner()->GetComponentsInChildren<Mutiple>(gates, true);
+    if (gates.size() != multipleDoors.size()) {
+        // The game's own line, then what does not match for whoever fixes the data.
+        engine::log::Error("当前关卡翻倍门数据错误！！！！");
+        engine::log::Error("{}: the level has {} multiplier gates but its map gives {} values",
+                           Owner()->Name(), gates.size(), multipleDoors.size());
+    }
+    const size_t n = std::min(gates.size(), multipleDoors.size());
+    for (size_t i = 0; i < n; ++i) gates[i]->IninDoor(multipleDoors[i]);
+}
+
+void LevelControl::StartFinallyShow() {
+    engine::Trace::Write("finish", {{"visible", player ? player->GetGroupCount() : 0},
+                                    {"hidden", player ? player->currentHideRoles : 0}});
+    if (player) {
+        player->isMove = false;
+        for (const auto& m : player->roleGroup) {
+            if (m) m->StopMove();
+        }
+    }
+}
+
+void LevelControl::JudeJugeVictoryOrDefeat() {
+    if (isShowResult || !player || player->GetGroupCount() > 0) return;
+    isSuccess = false;
+    isShowResult = true;
+    player->ShowFail();
+    engine::Trace::Write("defeat", {});
 }
 
 void LevelControl::GameStart() {

@@ -1,9 +1,11 @@
 // The running level: hands the map's numbers to the level's gates and enemy crowds, starts the
 // boss at the level start, and decides victory or defeat.
 //
-// TODO: gates, enemy crowds, the boss, the chest and the result timing arrive with their
-// subsystems; the level start and the crowd hand-over are here.
+// TODO: enemy crowds, the boss, the chest and the result timing arrive with their subsystems;
+// the gates, the level start, the finish marker and a lost crowd are here.
 #pragma once
+
+#include <vector>
 
 #include "data/map_data.h"
 #include "engine/core/behaviour.h"
@@ -28,8 +30,17 @@ public:
     void OnCreate() override;
     void OnStart() override;
 
+    // Gives every multiplier gate among the level's descendants its value from the map, in
+    // descendant order; a count that does not match is logged and what matches is filled.
     void InitMapData(const MapData& map);
+    void InitMultipleDoor(const std::vector<int>& multipleDoors);
     void GameStart();
+    // The finish marker was reached. TODO(boss): wake the boss and start the charge; until the
+    // boss exists the crowd stops at the marker.
+    void StartFinallyShow();
+    // The crowd and its reserve are empty: the level is lost (once). TODO(result): the boss and
+    // enemy crowds dance and the result screen opens 1 s later.
+    void JudeJugeVictoryOrDefeat();
     void RecordFightCount();
     void UpdatePlayerGroup();
     void UpdateBossValue(bool isShow);

@@ -1,12 +1,23 @@
 // Registers the game's components with the engine's component registry, so scene files and
 // templates can name them.
 #include "engine/assets/component_registry.h"
+#include "content/add_speed.h"
+#include "content/equipment.h"
+#include "content/equipment_control.h"
+#include "content/mutiple.h"
+#include "crowd/cohesion.h"
+#include "crowd/fixed_follow_camera.h"
 #include "crowd/player_group_control.h"
+#include "crowd/role_animation_event.h"
+#include "crowd/role_control.h"
+#include "crowd/role_die_fx_all.h"
+#include "crowd/role_group.h"
 #include "game/game_init.h"
 #include "game/game_manager.h"
 #include "game/game_scene.h"
 #include "game/level_control.h"
 #include "ui/play_ui.h"
+#include "ui/shopping_ui.h"
 
 namespace game {
 
@@ -21,10 +32,53 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<LevelControl>("LevelControl")
         .Field("celebrate", &LevelControl::celebrate);
     ComponentRegistry::Register<PlayerGroupControl>("PlayerGroupControl")
+        .Field("roleMesh", &PlayerGroupControl::roleMesh)
+        .Field("range", &PlayerGroupControl::range)
+        .Field("groupMaterial", &PlayerGroupControl::groupMaterial)
+        .Field("groupType", &PlayerGroupControl::groupType)
+        .Field("centerTarget", &PlayerGroupControl::centerTarget)
+        .Field("dieFx", &PlayerGroupControl::dieFx)
         .Field("UIText", &PlayerGroupControl::UIText)
         .Field("endZ", &PlayerGroupControl::endZ)
-        .Field("moveSpeedForward", &PlayerGroupControl::moveSpeedForward)
+        .Field("startZ", &PlayerGroupControl::startZ)
+        .Field("isShootRay", &PlayerGroupControl::isShootRay)
+        .Field("limitMaxRoles", &PlayerGroupControl::limitMaxRoles)
+        .Field("intervalMutiple", &PlayerGroupControl::intervalMutiple)
+        .Field("shakeDuration", &PlayerGroupControl::shakeDuration)
         .Field("moveSpeedRight", &PlayerGroupControl::moveSpeedRight);
+    ComponentRegistry::Register<RoleControl>("RoleControl")
+        .Field("rolebody", &RoleControl::rolebody)
+        .Field("smokeFx", &RoleControl::smokeFx)
+        .Field("body", &RoleControl::body)
+        .Field("dieFx", &RoleControl::dieFx)
+        .Field("wear", &RoleControl::wear)
+        .Field("EquipmentList", &RoleControl::EquipmentList)
+        .Field("animationEvent", &RoleControl::animationEvent)
+        .Field("finalMoveSpeed", &RoleControl::finalMoveSpeed);
+    ComponentRegistry::Register<RoleAnimationEvent>("RoleAnimationEvent");
+    ComponentRegistry::Register<RoleDieFxAll>("RoleDieFxAll")
+        .Field("DieFxAll", &RoleDieFxAll::DieFxAll);
+    ComponentRegistry::Register<RoleGroup>("RoleGroup")
+        .Field("roleMesh", &RoleGroup::roleMesh)
+        .Field("roleMaterial", &RoleGroup::roleMaterial)
+        .Field("range", &RoleGroup::range)
+        .Field("count", &RoleGroup::count);
+    ComponentRegistry::Register<Cohesion>("Cohesion")
+        .Field("radius", &Cohesion::radius)
+        .Field("force", &Cohesion::force)
+        .Field("interval", &Cohesion::interval);
+    ComponentRegistry::Register<FixedFollowCamera>("FixedFollowCamera")
+        .Field("freazeX", &FixedFollowCamera::freazeX)
+        .Field("freazeY", &FixedFollowCamera::freazeY)
+        .Field("freazeZ", &FixedFollowCamera::freazeZ)
+        .Field("smoothTime", &FixedFollowCamera::smoothTime);
+    ComponentRegistry::Register<Mutiple>("Mutiple").Field("doorText", &Mutiple::doorText);
+    ComponentRegistry::Register<AddSpeed>("AddSpeed")
+        .Field("duration", &AddSpeed::duration)
+        .Field("addSpeedMul", &AddSpeed::addSpeedMul);
+    ComponentRegistry::Register<Equipment>("Equipment").Field("colliderFx", &Equipment::colliderFx);
+    ComponentRegistry::Register<EquipmentControl>("EquipmentControl");
+    ComponentRegistry::Register<ShoppingUI>("ShoppingUI").Field("skin1", &ShoppingUI::skin1);
     ComponentRegistry::Register<PlayUI>("PlayUI")
         .Field("tip", &PlayUI::tip)
         .Field("tipTitle", &PlayUI::tipTitle)

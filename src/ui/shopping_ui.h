@@ -1,0 +1,20 @@
+// The skins shop on "CanvasShopping". Only the skin materials are here so far: wearers (the
+// crowd) read skin1[GetSkinID()] when they are created.
+//
+// TODO(shop): the skins panel, cards, prices and buttons.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+
+namespace game {
+
+class ShoppingUI : public engine::Behaviour {
+public:
+    // The skin materials by skin number (entry 0 is the starting skin), as material asset names.
+    std::vector<std::string> skin1;
+};
+
+}  // namespace game
