@@ -21,6 +21,11 @@ TEST(EaseTest, EveryEaseStartsAtZeroEndsAtOneAndGetsThereContinuously) {
         // the circular ones are steep there, hence the small step).
         EXPECT_NEAR(EaseValue(e, 1e-6f), 0.0f, 2e-3f);
         EXPECT_NEAR(EaseValue(e, 1.0f - 1e-6f), 1.0f, 2e-3f);
+        // The exponential curves are flat at their ends: no step at all there.
+        if (e == Ease::InExpo || e == Ease::OutExpo || e == Ease::InOutExpo) {
+            EXPECT_NEAR(EaseValue(e, 1e-6f), 0.0f, 1e-4f);
+            EXPECT_NEAR(EaseValue(e, 1.0f - 1e-6f), 1.0f, 1e-4f);
+        }
         // Outside [0, 1] the time is clamped.
         EXPECT_EQ(EaseValue(e, -0.5f), 0.0f);
         EXPECT_EQ(EaseValue(e, 1.5f), 1.0f);

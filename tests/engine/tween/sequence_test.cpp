@@ -95,6 +95,31 @@ TEST_F(SequenceTest, KillWithCompleteRunsTheRestOfTheTimelineOnceAndKillAloneSto
     }
 }
 
+TEST_F(SequenceTest, ACallbackMayKillItsOwnSequence) {
+    for (bool complete : {false, true}) {
+        SCOPED_TRACE(complete ? "kill(complete) from inside" : "kill from inside");
+        log.clear();
+        Transform* t = MakeTransform();
+        Sequence s = Tweens::NewSequence();
+        s.AppendCallback([&, complete] {
+             log.push_back("cb");
+             s.Kill(complete);
+         })
+            .AppendCallback(Note("same pass"))
+            .Append(Tweens::Scale(t, 2.0f, 0.25f).OnComplete(Note("scaled")))
+            .OnComplete(Note("done"));
+        Seconds(0.5f);
+        const std::vector<std::string> expected =
+            complete ? std::vector<std::string>{"cb", "same pass", "scaled", "done"}
+                     : std::vector<std::string>{"cb"};
+        EXPECT_EQ(log, expected);
+        EXPECT_FALSE(s.IsActive());
+        EXPECT_EQ(t->LocalScale().x, complete ? 2.0f : 1.0f);
+        Destroy(t->Owner());
+        Frames(1);
+    }
+}
+
 TEST_F(SequenceTest, RestartLoopsRewindTheMembersAndRepeatTheCallbacks) {
     float v = -1.0f;
     int steps = 0;
