@@ -73,8 +73,8 @@ public:
 
     // ---- control --------------------------------------------------------------------------------
     // Without `complete` the value stays where it is and no callback runs. With it the tween
-    // jumps to its end value (for a tween that loops for ever: the end of a forward loop) and
-    // OnComplete runs once. A tween inside a sequence is controlled by its sequence: killing it
+    // jumps to its end value (for a tween that loops for ever: the end of the loop it is in,
+    // which for a backward Yoyo loop is the start value) and OnComplete runs once. A tween inside a sequence is controlled by its sequence: killing it
     // directly is refused.
     void Kill(bool complete = false);
     void Complete() { Kill(true); }
