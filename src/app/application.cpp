@@ -13,11 +13,13 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
+#include "engine/core/timer_manager.h"
 #include "engine/core/trace.h"
 #include "engine/prefs/prefs.h"
 #include "engine/assets/assets.h"
 #include "engine/services/game_analytics.h"
 #include "engine/physics/physics.h"
+#include "engine/tween/tween_system.h"
 
 namespace game {
 void RegisterGameComponents();
@@ -68,6 +70,9 @@ int RunApplication(int argc, char** argv) {
         engine::Engine engine;
         // Headless runs need contacts and queries too; it steps in the engine's physics phase.
         engine::Physics physics;
+        // Both count in the tween phase, timers first; both go before the engine does.
+        engine::TimerManager timers;
+        engine::TweenSystem tweens;
         engine::RegisterEngineComponents();
         game::RegisterGameComponents();
 
