@@ -1,8 +1,14 @@
 #include "engine/assets/engine_components.h"
 
+#include "engine/audio/audio_components.h"
+#include "engine/ui/ui_components.h"
+
 namespace engine {
 
 // Each module registers its components here, one line each.
-void RegisterEngineComponents() {}
+void RegisterEngineComponents() {
+    RegisterUiComponents();
+    RegisterAudioComponents();
+}
 
 }  // namespace engine
