@@ -15,6 +15,8 @@
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/prefs/prefs.h"
+#include "engine/assets/assets.h"
+#include "engine/services/game_analytics.h"
 
 namespace game {
 void RegisterGameComponents();
@@ -47,6 +49,13 @@ int RunApplication(int argc, char** argv) {
     if (!opt.traceFile.empty() && !engine::Trace::Open(opt.traceFile)) return 2;
     const std::string profile = opt.profileDir.empty() ? engine::DefaultProfileDir() : opt.profileDir;
     engine::Prefs::Open(profile);
+    {
+        // The desktop analytics client keeps its events beside the saves; its "remote"
+        // configuration is a local file of the product.
+        auto remote = engine::Assets::Resolve("remote_config");
+        engine::InstallGameAnalytics(std::make_unique<engine::DesktopGameAnalytics>(
+            profile + "/analytics.jsonl", remote.value_or("")));
+    }
     // --level stores the level before the play scene reads it, as the debug panel does.
     if (opt.level > 0) {
         engine::Prefs::SetInt("Level", opt.level);

@@ -73,7 +73,7 @@ private:
 class TemplateRef {
 public:
     TemplateRef() = default;
-    TemplateRef(std::string path) : path_(std::move(path)) {}
+    explicit TemplateRef(std::string path) : path_(std::move(path)) {}
     const std::string& Path() const { return path_; }
     const Template* Get() const;  // null (and logged once) when it cannot be loaded
     explicit operator bool() const { return !path_.empty() && Get() != nullptr; }

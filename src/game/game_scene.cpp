@@ -1,0 +1,101 @@
+#include "game/game_scene.h"
+
+#include "common/object_pool_manager.h"
+#include "crowd/player_group_control.h"
+#include "data/g.h"
+#include "engine/assets/assets.h"
+#include "engine/assets/template.h"
+#include "engine/core/log.h"
+#include "engine/services/game_analytics.h"
+#include "game/level_control.h"
+
+namespace game {
+
+GameScene* GameScene::instance = nullptr;
+
+void GameScene::OnCreate() {
+    if (!instance) instance = this;
+}
+
+void GameScene::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void GameScene::OnEnable() { InitObjPool(); }
+
+void GameScene::InitObjPool() {
+    auto* pool = ObjectPoolManager::instance().CreateObjectPool<RolePool>(std::string(G::ROLEPOOL));
+    if (!pool) {
+        engine::log::Error("the pool \"{}\" exists with another class", G::ROLEPOOL);
+        return;
+    }
+    pool->templateObject = engine::TemplateRef("RolePrefabs/Role");
+    pool->ResetMaxCount(300);
+}
+
+namespace {
+
+bool HasTemplate(const MapData& m) {
+    return !m.mapName.empty() && engine::Assets::LoadTemplate("Level/" + m.mapName) != nullptr;
+}
+
+}  // namespace
+
+void GameScene::CreateScene(int dataID) {
+    const GameData& gd = G::dc.gd;
+    const MapData* map = gd.FindMap(dataID);
+    if (!map) {
+        engine::log::Error("game_data: map {} is not configured", dataID);
+    } else if (!HasTemplate(*map)) {
+        engine::log::Error("game_data: map {} names the level template \"Level/{}\", which is missing",
+                           dataID, map->mapName);
+        map = nullptr;
+    }
+    if (!map) {
+        // Keep the player playing: the lowest map id whose template exists.
+        const MapData* best = nullptr;
+        for (const auto& [id, m] : gd.mapDict) {
+            if ((!best || id < best->id) && HasTemplate(m)) best = &m;
+        }
+        map = best;
+        if (map) engine::log::Error("playing map {} (\"{}\") instead", map->id, map->mapName);
+    }
+    if (!map) {
+        engine::log::Error("no level template can be built; the play scene stays empty");
+        return;
+    }
+    currentMapData = *map;
+    engine::SceneObject* level =
+        engine::Instantiate("Level/" + currentMapData.mapName, GetTransform());
+    if (!level) return;
+    currrentLevel = level->GetComponentInChildren<LevelControl>(true);
+    if (currrentLevel) {
+        currrentLevel->InitMapData(currentMapData);
+    } else {
+        engine::log::Error("Level/{}: the template has no LevelControl", currentMapData.mapName);
+    }
+    engine::GameAnalytics().ProgressionEvent(engine::ProgressionStatus::Start,
+                                             "Level_" + currentMapData.mapName);
+}
+
+PlayerGroupControl* GameScene::GetPlayer() const {
+    return Owner()->GetComponentInChildren<PlayerGroupControl>(true);
+}
+
+void GameScene::GameStart() {
+    if (currrentLevel) currrentLevel->GameStart();
+}
+
+void GameScene::UpdateUpgradeMessgage() {
+    if (currrentLevel) currrentLevel->UpdatePlayerGroup();
+}
+
+void GameScene::UpdataBossBloodValueShow(bool isShow) {
+    if (currrentLevel) currrentLevel->UpdateBossValue(isShow);
+}
+
+void GameScene::AddRole() {
+    if (currrentLevel) currrentLevel->AddRole();
+}
+
+}  // namespace game

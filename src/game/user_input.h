@@ -1,0 +1,5 @@
+// The touch reader (being finished; see the input layer).
+#pragma once
+namespace game {
+class UserInput {};
+}
