@@ -5,6 +5,7 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/core/screen.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_internal.h"
 
 namespace engine {

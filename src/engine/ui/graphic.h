@@ -36,7 +36,7 @@ public:
 
     const glm::vec4& Color() const { return color; }
     void SetColor(const glm::vec4& c) { color = c; }
-    void SetAlpha(float a) { color.a = a; }
+    void SetAlpha(float a) { color.w = a; }
     RectTransform* Rect() const;
 
     // Adds this graphic's draw commands. `tint` already holds group alpha and button tints.

@@ -1,12 +1,13 @@
 #include "engine/ui/image.h"
 
+#include "engine/core/scene_object.h"
 #include "engine/ui/ui_draw_context.h"
 
 namespace engine {
 
 void Image::Emit(UiDrawContext& ctx, const glm::vec4& tint) {
     const glm::vec4 c = color * tint;
-    if (c.a <= 0.0f) return;
+    if (c.w <= 0.0f) return;
     if (fillMethod != FillMethod::None && fillAmount <= 0.0f) return;
     ScreenQuad q;
     if (!ctx.Quad(*GetTransform(), Rect()->LocalRect(), q)) return;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/render/font.h"
+#include "engine/core/scene_object.h"
 #include "engine/ui/ui_draw_context.h"
 
 namespace engine {
@@ -280,14 +281,14 @@ void Text::Emit(UiDrawContext& ctx, const glm::vec4& tint) {
     EnsureLayout();
     if (runs_.empty()) return;
     const glm::vec4 base = color * tint;
-    if (base.a <= 0.0f) return;
+    if (base.w <= 0.0f) return;
     const Transform& t = *GetTransform();
     auto decorate = [&](DrawCmd2D& c, const ScreenQuad& q, const std::string& face) {
         c.font = face;
         c.fontSize = effectiveSize_ * q.scale;
-        c.outlineColor = outlineColor * glm::vec4(1.0f, 1.0f, 1.0f, tint.a);
+        c.outlineColor = outlineColor * glm::vec4(1.0f, 1.0f, 1.0f, tint.w);
         c.outlineWidth = outlineWidth * q.scale;
-        c.shadowColor = shadowColor * glm::vec4(1.0f, 1.0f, 1.0f, tint.a);
+        c.shadowColor = shadowColor * glm::vec4(1.0f, 1.0f, 1.0f, tint.w);
         c.shadowOffset = shadowOffset * q.scale;
     };
 
@@ -308,7 +309,7 @@ void Text::Emit(UiDrawContext& ctx, const glm::vec4& tint) {
         ScreenQuad q;
         const UiRect rr = RunRect(r);
         if (!ctx.Quad(t, rr, q)) continue;
-        const glm::vec4 col = st.hasColor ? st.color * tint * glm::vec4(1.0f, 1.0f, 1.0f, color.a) : base;
+        const glm::vec4 col = st.hasColor ? st.color * tint * glm::vec4(1.0f, 1.0f, 1.0f, color.w) : base;
         DrawCmd2D& c = ctx.AddText(q, col);
         c.text = r.text;
         c.align = TextAlign::Left;

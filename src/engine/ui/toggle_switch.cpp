@@ -31,7 +31,7 @@ void ToggleSwitch::Apply() {
     const float p = position_;
     const float e = p * p * (3.0f - 2.0f * p);  // ease in and out
     if (RectTransform* h = handle.Get()) {
-        const float track = Rect()->Size().x;
+        const float track = RectTransform::Of(Owner())->Size().x;
         const float travel = std::max(0.0f, track * 0.5f - h->Size().x * 0.5f - padding);
         h->SetAnchoredPosition({-travel + 2.0f * travel * e, h->AnchoredPosition().y});
     }

@@ -56,8 +56,8 @@ glm::vec4 Intersect(const glm::vec4& a, const glm::vec4& b) {
 void DrawNode(UiDrawContext& ctx, Transform* t, glm::vec4 tint) {
     SceneObject* o = t->Owner();
     if (!o->ActiveInHierarchy()) return;
-    if (auto* group = o->GetComponent<CanvasGroup>()) tint.a *= std::clamp(group->alpha, 0.0f, 1.0f);
-    if (tint.a <= 0.0f) return;
+    if (auto* group = o->GetComponent<CanvasGroup>()) tint.w *= std::clamp(group->alpha, 0.0f, 1.0f);
+    if (tint.w <= 0.0f) return;
     if (auto* sel = o->GetComponent<Selectable>(); sel && sel->IsActiveAndEnabled()) {
         tint *= sel->CurrentTint();
     }
