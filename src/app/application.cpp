@@ -6,6 +6,7 @@
 
 #include "app/options.h"
 #include "engine/assets/engine_components.h"
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -15,11 +16,13 @@
 #include "engine/core/time.h"
 #include "engine/core/timer_manager.h"
 #include "engine/core/trace.h"
+#include "engine/platform/input.h"
 #include "engine/prefs/prefs.h"
 #include "engine/assets/assets.h"
 #include "engine/services/game_analytics.h"
 #include "engine/physics/physics.h"
 #include "engine/tween/tween_system.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 void RegisterGameComponents();
@@ -75,6 +78,13 @@ int RunApplication(int argc, char** argv) {
         engine::TweenSystem tweens;
         engine::RegisterEngineComponents();
         game::RegisterGameComponents();
+        // Input runs first in every frame, then the interface's event system. The interface fills
+        // the overlay in the draw phase, so it is installed before the renderer's draw hook.
+        engine::Input::Install();
+        engine::Ui::Install();
+        if (!opt.inputFile.empty() && !engine::Input::LoadScript(opt.inputFile)) return 2;
+        // Headless runs are silent: the dummy driver keeps them stable without a sound card.
+        engine::Audio::Open(opt.headless);
 
         engine::SceneManager::AddActivatedListener([](engine::Scene& s) {
             engine::Trace::Write("scene", {{"name", s.Name()}});
@@ -93,6 +103,7 @@ int RunApplication(int argc, char** argv) {
         engine.SendApplicationQuit();
         engine.Shutdown();
     }
+    engine::Audio::Close();
     engine::Prefs::Close();
     engine::Trace::Write("quit", {{"frames", frames}});
     engine::Trace::Close();
