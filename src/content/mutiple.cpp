@@ -2,27 +2,12 @@
 
 #include <vector>
 
-#include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
+#include "engine/tween/tweens.h"
 
 namespace game {
 
-namespace {
-
-engine::Routine ShrinkAway(engine::Ref<engine::Transform> t) {
-    co_await engine::WaitSeconds{0.3f};
-    const glm::vec3 from = t ? t->LocalScale() : glm::vec3(1.0f);
-    float elapsed = 0.0f;
-    while (t && elapsed < 0.3f) {
-        co_await engine::NextFrame{};
-        elapsed += engine::Time::Delta();
-        if (t) t->SetLocalScale(from * (1.0f - std::min(elapsed / 0.3f, 1.0f)));
-    }
-    if (t) t->Owner()->SetActive(false);
-}
-
-}  // namespace
 
 void Mutiple::OnCreate() {
     if (!doorText) {
@@ -43,7 +28,12 @@ int Mutiple::GetMutiple() {
     return value;
 }
 
-void Mutiple::Hide() { StartRoutine(ShrinkAway(GetTransform())); }
+void Mutiple::Hide() {
+    engine::Ref<engine::SceneObject> self(Owner());
+    engine::Tweens::Scale(GetTransform(), 0.0f, 0.3f).SetDelay(0.3f).OnComplete([self] {
+        if (self) self->SetActive(false);
+    });
+}
 
 void Mutiple::SetColliderEnabled(bool enabled) {
     std::vector<engine::Collider*> colliders;

@@ -20,6 +20,7 @@
 #include "engine/physics/physics.h"
 #include "engine/platform/haptics.h"
 #include "engine/prefs/prefs.h"
+#include "engine/tween/tweens.h"
 #include "game/game_manager.h"
 #include "game/level_control.h"
 #include "ui/shopping_ui.h"
@@ -553,8 +554,7 @@ void PlayerGroupControl::Shake() {
     shakeTimer = 0.0f;
     if (isShake) return;
     isShake = true;
-    // TODO(tween): shake mainCamera's position for 0.08 s, strength 0.01, vibrato 10,
-    // randomness 90, no snapping, fading out.
+    if (mainCamera) engine::Tweens::ShakePosition(mainCamera.Get(), 0.08f, 0.01f, 10, 90.0f, false, true);
     engine::Trace::Write("shake", {});
 }
 
