@@ -58,7 +58,10 @@ void GameManager::OnStart() {
     if (instance != this) return;
     engine::log::SetDevEnabled(engine::log::kDevBuild);
     InitGameData();
-    // TODO(input): the touch reader is made here once the input layer lands.
+    userInput = std::make_unique<UserInput>([this](glm::vec2 p) { ControlStart(p); },
+                                            [this](glm::vec2 p) { ControlMove(p); },
+                                            [this](glm::vec2 p) { ControlStationary(p); },
+                                            [this](glm::vec2 p) { ControlEnd(p); });
     m_fMinRaduis = 5.0f;
     m_fMaxRaduis = static_cast<float>(engine::Screen::Width());
     isMaskUI = true;
@@ -85,7 +88,7 @@ void GameManager::InitGameData() {
 void GameManager::OnUpdate() {
     if (instance != this) return;
     if (gp == GamePhase::Prepare || gp == GamePhase::Start || gp == GamePhase::Play) {
-        // TODO(input): userInput->UserControl(isMaskUI);
+        if (userInput) userInput->UserControl(isMaskUI);
     }
     if (isShake) {
         shakeTimer += engine::Time::Delta();
@@ -177,6 +180,10 @@ void GameManager::RecordId(int curID) {
 
 void GameManager::ControlStart(glm::vec2 pos) {
     startpos = pos;
+    // One press on the play screen starts the level: the press that starts it also sets the
+    // crowd running. Presses on the interface never get here while the phase is Prepare
+    // (isMaskUI is set at the first frame), so the upgrade buttons stay usable.
+    if (gp == GamePhase::Prepare) GameStart();
     if (gp != GamePhase::Start) return;
     if (playUI) {
         playUI->HideGuide();

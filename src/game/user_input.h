@@ -1,5 +1,34 @@
-// The touch reader (being finished; see the input layer).
+// The touch reader: turns touch 0 (or, without touches, the mouse) into four callbacks with
+// screen positions. The game controller calls UserControl once per frame.
 #pragma once
+
+#include <functional>
+
+#include <glm/glm.hpp>
+
 namespace game {
-class UserInput {};
-}
+
+class UserInput {
+public:
+    using Handler = std::function<void(glm::vec2)>;
+    using OverUi = std::function<bool(glm::vec2)>;
+
+    bool moving = false;
+    glm::vec3 prevPos{0.0f};
+    float threshold = 1.0f;
+    Handler controlStart, controlMove, controlStationary, controlEnd;
+
+    UserInput(Handler start, Handler move, Handler end);
+    UserInput(Handler start, Handler move, Handler stationary, Handler end);
+
+    void UserControl(bool isMaskUI);
+
+    // Whether a screen point lies over an interface element; the interface's event system when
+    // none is set (null restores it).
+    static void SetOverUiQuery(OverUi query);
+
+private:
+    static bool IsOverUi(glm::vec2 p);
+};
+
+}  // namespace game

@@ -1,0 +1,66 @@
+#include "game/user_input.h"
+
+#include "engine/platform/input.h"
+#include "engine/ui/event_system.h"
+
+namespace game {
+namespace {
+UserInput::OverUi& OverUiQuery() {
+    static UserInput::OverUi q;
+    return q;
+}
+void Call(const UserInput::Handler& h, glm::vec2 p) {
+    if (h) h(p);
+}
+}  // namespace
+
+UserInput::UserInput(Handler start, Handler move, Handler end)
+    : controlStart(std::move(start)), controlMove(std::move(move)), controlEnd(std::move(end)) {}
+
+UserInput::UserInput(Handler start, Handler move, Handler stationary, Handler end)
+    : controlStart(std::move(start)),
+      controlMove(std::move(move)),
+      controlStationary(std::move(stationary)),
+      controlEnd(std::move(end)) {}
+
+void UserInput::SetOverUiQuery(OverUi query) { OverUiQuery() = std::move(query); }
+
+bool UserInput::IsOverUi(glm::vec2 p) {
+    const auto& q = OverUiQuery();
+    return q ? q(p) : engine::EventSystem::IsPointerOverUI(p);
+}
+
+void UserInput::UserControl(bool isMaskUI) {
+    using engine::Input;
+    if (Input::TouchCount() == 0) {
+        const glm::vec2 m = Input::MousePosition();
+        const glm::vec3 p(m, 0.0f);
+        if (Input::GetMouseButton(0) && (!IsOverUi(m) || !isMaskUI)) {
+            if (!moving) {
+                moving = true;
+                Call(controlStart, m);
+            }
+            if (glm::distance(prevPos, p) < threshold) {
+                Call(controlStationary, m);
+            } else {
+                Call(controlMove, m);
+            }
+        } else if (Input::GetMouseButtonUp(0) && !IsOverUi(m)) {
+            moving = false;
+            Call(controlEnd, m);
+        }
+        prevPos = p;
+        return;
+    }
+    const engine::Touch& t = Input::GetTouch(0);
+    if (IsOverUi(t.position) && isMaskUI) return;
+    switch (t.phase) {
+        case engine::TouchPhase::Began: Call(controlStart, t.position); break;
+        case engine::TouchPhase::Moved: Call(controlMove, t.position); break;
+        case engine::TouchPhase::Stationary: Call(controlStationary, t.position); break;
+        case engine::TouchPhase::Ended: Call(controlEnd, t.position); break;
+        case engine::TouchPhase::Cancelled: break;
+    }
+}
+
+}  // namespace game
