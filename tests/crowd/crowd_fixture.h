@@ -17,6 +17,7 @@
 #include "engine/assets/template.h"
 #include "engine/core/mathf.h"
 #include "engine/physics/capsule_collider.h"
+#include "engine/physics/rigid_body.h"
 #include "game/level_control.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"

@@ -1,0 +1,238 @@
+// A unit's contacts with static colliders of each tag, through the physics world: gates, speed
+// pads, weapons, traps with and without a weapon, drops, neutral units and groups.
+#include "content/equipment.h"
+#include "content/equipment_control.h"
+#include "content/mutiple.h"
+#include "content/add_speed.h"
+#include "crowd/crowd_fixture.h"
+#include "crowd/role_group.h"
+
+using namespace game;
+using crowdtest::CrowdFixture;
+
+namespace {
+
+class UnitTest : public CrowdFixture {
+protected:
+    // A static trigger of `tag` around the leader's world position.
+    engine::BoxCollider* AtLeader(PlayerGroupControl* crowd, const std::string& tag,
+                                  glm::vec3 size = {1, 2, 1}) {
+        return Box(tag, crowd->role->GetTransform()->Position() + glm::vec3(0, 0.5f, 0), size);
+    }
+    // Ends the contact and starts it again (the collider leaves the world and comes back).
+    void Retouch(engine::BoxCollider* box) {
+        box->SetEnabled(false);
+        Frames(2);
+        box->SetEnabled(true);
+        Frames(2);
+    }
+};
+
+}  // namespace
+
+TEST_F(UnitTest, TheLeaderTakesAGateOnceAndTheGateClosesItself) {
+    PlayerGroupControl* crowd = MakeCrowd(4);
+    engine::BoxCollider* gate = AtLeader(crowd, "Multiple", {16, 3, 0.5f});
+    auto* m = gate->Owner()->AddComponent<Mutiple>();
+    m->IninDoor(2);
+    EXPECT_EQ(m->text, "x2");
+    Frames(2);
+    EXPECT_EQ(m->mutiple, 0);
+    EXPECT_FALSE(gate->Enabled());
+    Seconds(0.3f);
+    EXPECT_EQ(crowd->GetGroupCount(), 8);  // only the leader read the gate, once
+}
+
+TEST_F(UnitTest, AGateOfOneShowsX1AndStillCloses) {
+    PlayerGroupControl* crowd = MakeCrowd(4);
+    engine::BoxCollider* gate = AtLeader(crowd, "Multiple", {16, 3, 0.5f});
+    auto* m = gate->Owner()->AddComponent<Mutiple>();
+    m->IninDoor(1);
+    EXPECT_EQ(m->text, "x1");
+    Seconds(0.3f);
+    EXPECT_FALSE(gate->Enabled());
+    EXPECT_EQ(crowd->GetGroupCount(), 4);
+}
+
+TEST_F(UnitTest, AWeaponPickupArmsEveryUnitAndTheReserveOnce) {
+    PlayerGroupControl* crowd = MakeCrowd(6);
+    crowd->currentHideRoles = 3;
+    engine::BoxCollider* box = AtLeader(crowd, "Equipment");
+    auto* pickup = box->Owner()->AddComponent<Equipment>();
+    engine::SceneObject* fx = engine::SceneObject::Create("PickFx", box->GetTransform());
+    fx->SetActive(false);
+    pickup->colliderFx = fx;
+    Frames(2);
+    EXPECT_FALSE(box->Owner()->ActiveSelf());
+    EXPECT_TRUE(fx->ActiveSelf());
+    EXPECT_EQ(fx->GetTransform()->Parent(), nullptr);  // outlives the pickup
+    EXPECT_EQ(crowd->currentEquipment(), 6);
+    EXPECT_EQ(crowd->equipmentHideRoles, 3);
+    for (const auto& u : crowd->roleGroup) EXPECT_TRUE(u->isEquipment());
+    // A refill from the reserve arrives armed.
+    crowd->roleGroup[3]->curEquipment->SetActive(false);  // unarm it so it dies outright
+    crowd->roleGroup[3]->Die(false);
+    EXPECT_EQ(crowd->GetGroupCount(), 6);
+    EXPECT_TRUE(crowd->roleGroup.back()->isEquipment());
+    EXPECT_EQ(crowd->equipmentHideRoles, 2);
+}
+
+TEST_F(UnitTest, AnArmedUnitHitByATrapLosesOnlyItsWeaponThenIgnoresHitsForOneSecond) {
+    PlayerGroupControl* crowd = MakeCrowd(1);
+    RoleControl* u = crowd->role.Get();
+    u->GainEquipment();
+    ASSERT_TRUE(u->isEquipment());
+    // The sword (a "Wear" piece would be swapped for the wear object; tested below).
+    engine::SceneObject* piece = u->GetTransform()->Find("Body/Hand/Sword")->Owner();
+    u->curEquipment->SetActive(false);
+    piece->SetActive(true);
+    u->curEquipment = piece;
+    engine::Transform* slot = piece->GetTransform()->Parent();
+
+    engine::BoxCollider* trap = AtLeader(crowd, "Trap");
+    Frames(2);
+    EXPECT_FALSE(u->isDie);
+    EXPECT_FALSE(u->isEquipment());
+    EXPECT_TRUE(u->isInvincible);
+    EXPECT_TRUE(crowd->isShake);
+    EXPECT_EQ(crowd->GetGroupCount(), 1);
+    // The weapon flies free, then goes back hidden into its slot 1 s later.
+    EXPECT_EQ(piece->GetTransform()->Parent(), nullptr);
+    EXPECT_TRUE(piece->GetComponent<EquipmentControl>()->IsFlying());
+
+    Retouch(trap);  // a second hit within the second
+    EXPECT_FALSE(u->isDie);
+    Seconds(1.0f);
+    EXPECT_FALSE(u->isInvincible);
+    EXPECT_EQ(piece->GetTransform()->Parent(), slot);
+    EXPECT_FALSE(piece->ActiveSelf());
+    EXPECT_EQ(piece->GetComponent<engine::RigidBody>(), nullptr);
+
+    Retouch(trap);  // unarmed and no longer protected
+    EXPECT_TRUE(u->isDie);
+    EXPECT_EQ(crowd->GetGroupCount(), 0);
+}
+
+TEST_F(UnitTest, AnEnemyHitTakesTheWeaponWithoutProtection) {
+    PlayerGroupControl* crowd = MakeCrowd(1);
+    RoleControl* u = crowd->role.Get();
+    u->GainEquipment();
+    u->Die(false);
+    EXPECT_FALSE(u->isDie);
+    EXPECT_FALSE(u->isInvincible);
+    u->Die(false);
+    EXPECT_TRUE(u->isDie);
+}
+
+TEST_F(UnitTest, AWearPieceIsSwappedForTheWearObjectWhichFliesOff) {
+    PlayerGroupControl* crowd = MakeCrowd(1);
+    RoleControl* u = crowd->role.Get();
+    engine::SceneObject* shield = u->GetTransform()->Find("Body/Hand/Shield")->Owner();
+    shield->SetActive(true);
+    u->curEquipment = shield;
+    u->Die(true);
+    EXPECT_FALSE(shield->ActiveSelf());
+    EXPECT_TRUE(u->wear->ActiveSelf());
+    EXPECT_EQ(u->wear->GetTransform()->Parent(), nullptr);
+    EXPECT_NE(u->wear->GetComponent<EquipmentControl>(), nullptr);
+}
+
+TEST_F(UnitTest, ADropTakesTheUnitOutOfTheCrowdAndItFallsThenDies) {
+    PlayerGroupControl* crowd = MakeCrowd(5);
+    RoleControl* u = crowd->roleGroup[2].Get();
+    const glm::vec3 at = u->GetTransform()->Position();
+    Box("Drop", at + glm::vec3(0, 0.5f, 0), {0.4f, 2, 0.4f});
+    Frames(2);
+    EXPECT_TRUE(u->isDrop);
+    EXPECT_EQ(u->GetTransform()->Parent(), nullptr);
+    EXPECT_EQ(crowd->GetGroupCount(), 4);
+    EXPECT_TRUE(u->rb->useGravity);
+    Seconds(0.6f);
+    const glm::vec3 now = u->GetTransform()->Position();
+    EXPECT_LT(now.y, at.y - 0.3f);  // falling straight down
+    EXPECT_NEAR(now.x, u->DropPos.x, 1e-3f);
+    EXPECT_NEAR(now.z, u->DropPos.z, 1e-3f);
+    Seconds(0.5f);
+    EXPECT_TRUE(u->isDie);
+    EXPECT_FALSE(u->Owner()->ActiveSelf());
+    EXPECT_EQ(crowd->GetGroupCount(), 4);  // the loss was counted once
+}
+
+TEST_F(UnitTest, ADropTrapKillsEvenAnArmedUnit) {
+    PlayerGroupControl* crowd = MakeCrowd(2);
+    RoleControl* u = crowd->roleGroup[1].Get();
+    u->GainEquipment();
+    Box("DropTrap", u->GetTransform()->Position() + glm::vec3(0, 0.5f, 0), {0.4f, 2, 0.4f});
+    Frames(2);
+    EXPECT_TRUE(u->isDie);
+    EXPECT_EQ(crowd->GetGroupCount(), 1);
+}
+
+TEST_F(UnitTest, ASpeedPadRaisesEveryUnitsSpeedForItsDurationAndActsAgain) {
+    PlayerGroupControl* crowd = MakeCrowd(3);
+    Frames(1);  // the units' own first frame sets their speed
+    engine::BoxCollider* box = AtLeader(crowd, "AddSpeed");
+    auto* pad = box->Owner()->AddComponent<AddSpeed>();
+    pad->duration = 0.5f;
+    Frames(2);
+    EXPECT_TRUE(crowd->isAddSpeed);
+    for (const auto& u : crowd->roleGroup) EXPECT_FLOAT_EQ(u->moveSpeed, 30.0f);
+    EXPECT_EQ(crowd->moveSpeedForward, 20.0f);  // the crowd's own speed is untouched
+    Seconds(0.6f);
+    EXPECT_FALSE(crowd->isAddSpeed);
+    for (const auto& u : crowd->roleGroup) EXPECT_FLOAT_EQ(u->moveSpeed, 20.0f);
+    Retouch(box);
+    EXPECT_TRUE(crowd->isAddSpeed);
+}
+
+TEST_F(UnitTest, ANeutralGroupJoinsOnlyWhenARunningUnitTouchesIt) {
+    PlayerGroupControl* crowd = MakeCrowd(1);
+    engine::SceneObject* g = engine::SceneObject::Create("Neutral", level_->GetTransform());
+    g->GetTransform()->SetPosition({0, 0, 30});
+    auto* group = g->AddComponent<RoleGroup>();
+    group->count = 3;
+    group->range = 2.0f;
+    Frames(2);
+    ASSERT_EQ(group->roleGroup.size(), 3u);
+    for (const auto& m : group->roleGroup) {
+        EXPECT_EQ(m->roleType, RoleType::None);
+        EXPECT_EQ(m->Owner()->Tag(), "Role");
+        EXPECT_TRUE(m->parent == group);
+    }
+    // A standing crowd touching it: nothing.
+    RoleControl* first = group->roleGroup[0].Get();
+    crowd->rotateMoveParent->GetTransform()->SetPosition(
+        first->GetTransform()->Position() - crowd->role->GetTransform()->LocalPosition());
+    Frames(3);
+    EXPECT_EQ(crowd->GetGroupCount(), 1);
+    // Away, then back while running: the whole group comes over.
+    crowd->rotateMoveParent->GetTransform()->SetPosition({0, 0, 0});
+    Frames(3);
+    crowd->TouchStart();
+    crowd->isMove = false;  // the units run; the block holds still so the contact stays put
+    crowd->rotateMoveParent->GetTransform()->SetPosition(
+        first->GetTransform()->Position() - crowd->role->GetTransform()->LocalPosition());
+    Frames(3);
+    EXPECT_EQ(crowd->GetGroupCount(), 4);
+    for (const auto& m : group->roleGroup) {
+        EXPECT_EQ(m->roleType, RoleType::Player);
+        EXPECT_TRUE(m->parent == crowd);
+    }
+    // Touching them again adds nothing.
+    group->GroupJoin(crowd);
+    EXPECT_EQ(crowd->GetGroupCount(), 4);
+}
+
+TEST_F(UnitTest, ALoneNeutralUnitJoinsByItself) {
+    PlayerGroupControl* crowd = MakeCrowd(1);
+    engine::SceneObject* o = engine::Instantiate(std::string_view("RolePrefabs/Role"));
+    o->GetTransform()->SetPosition(crowd->role->GetTransform()->Position() + glm::vec3(0.3f, 0, 0));
+    Frames(2);
+    EXPECT_EQ(crowd->GetGroupCount(), 1);  // not running
+    crowd->role->HandleContact(o);          // the same contact while running
+    EXPECT_EQ(crowd->GetGroupCount(), 1);
+    crowd->role->StartMove();
+    crowd->role->HandleContact(o);
+    EXPECT_EQ(crowd->GetGroupCount(), 2);
+    EXPECT_EQ(o->Tag(), "Player");
+}
