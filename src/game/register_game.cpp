@@ -1,6 +1,10 @@
 // Registers the game's components with the engine's component registry, so scene files and
 // templates can name them.
 #include "engine/assets/component_registry.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/ui/rect_transform.h"
 #include "content/add_speed.h"
 #include "content/equipment.h"
 #include "content/equipment_control.h"
@@ -15,6 +19,8 @@
 #include "game/game_init.h"
 #include "game/game_manager.h"
 #include "game/game_scene.h"
+#include "game/joystick.h"
+#include "game/player_move.h"
 #include "game/level_control.h"
 #include "ui/play_ui.h"
 #include "ui/shopping_ui.h"
@@ -78,6 +84,16 @@ void RegisterGameComponents() {
         .Field("addSpeedMul", &AddSpeed::addSpeedMul);
     ComponentRegistry::Register<Equipment>("Equipment").Field("colliderFx", &Equipment::colliderFx);
     ComponentRegistry::Register<EquipmentControl>("EquipmentControl");
+    ComponentRegistry::Register<Joystick>("Joystick")
+        .Field("center", &Joystick::center)
+        .Field("knob", &Joystick::knob)
+        .Field("range", &Joystick::range)
+        .Field("fixedJoystick", &Joystick::fixedJoystick);
+    ComponentRegistry::Register<PlayerMove>("PlayerMove")
+        .Field("joystick", &PlayerMove::joystick)
+        .Field("controller", &PlayerMove::controller)
+        .Field("speed", &PlayerMove::speed)
+        .Field("gravity", &PlayerMove::gravity);
     ComponentRegistry::Register<ShoppingUI>("ShoppingUI").Field("skin1", &ShoppingUI::skin1);
     ComponentRegistry::Register<PlayUI>("PlayUI")
         .Field("tip", &PlayUI::tip)
