@@ -1,8 +1,14 @@
 #include "engine/assets/engine_components.h"
 
+#include "engine/anim/anim_components.h"
+#include "engine/render/render_components.h"
+
 namespace engine {
 
 // Each module registers its components here, one line each.
-void RegisterEngineComponents() {}
+void RegisterEngineComponents() {
+    RegisterRenderComponents();
+    RegisterAnimComponents();
+}
 
 }  // namespace engine
