@@ -445,8 +445,7 @@ struct Renderer::Impl {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
                      GL_STATIC_DRAW);
-        glBindVertexArray(0);
-        quadIndexCapacity = cap;
+        quadIndexCapacity = cap;  // the quad VAO stays bound for the draw that follows
     }
 
     void UploadQuads(const std::vector<QuadVertex>& v) {
