@@ -4,6 +4,7 @@
 
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
+#include "engine/render/text_label.h"
 #include "engine/tween/tweens.h"
 
 namespace game {
@@ -18,7 +19,9 @@ void Mutiple::OnCreate() {
 void Mutiple::IninDoor(int mut) {
     mutiple = mut;
     text = "x" + std::to_string(mut);
-    // TODO(render): hand `text` to the gate's world-space label once labels exist.
+    if (doorText) {
+        if (auto* label = doorText->GetComponentInChildren<engine::TextLabel>(true)) label->text = text;
+    }
 }
 
 int Mutiple::GetMutiple() {

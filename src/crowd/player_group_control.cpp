@@ -20,6 +20,8 @@
 #include "engine/physics/physics.h"
 #include "engine/platform/haptics.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/camera.h"
+#include "engine/render/text_label.h"
 #include "engine/tween/tweens.h"
 #include "game/game_manager.h"
 #include "game/level_control.h"
@@ -109,7 +111,10 @@ void PlayerGroupControl::OnStart() {
     if (mainCamera && role) {
         cameraOffset = role->GetTransform()->Position() - mainCamera->Position();
     }
-    // TODO(render): startCamView := the camera's field of view.
+    if (engine::Camera* cam = mainCamera ? mainCamera->Owner()->GetComponent<engine::Camera>()
+                                         : nullptr) {
+        startCamView = cam->fieldOfView;
+    }
     startCameraOffset = cameraOffset;
     cameraOffsetY = cameraOffset.y;
     isXMove = true;
@@ -674,7 +679,9 @@ void PlayerGroupControl::UpdateText() {
         // TODO(kingdom): kingdomManager->RoleNumbers := n.
     }
     numbers = std::to_string(n);
-    // TODO(render): hand `numbers` to the world-space count label.
+    if (UIText) {
+        if (auto* label = UIText->GetComponentInChildren<engine::TextLabel>(true)) label->text = numbers;
+    }
 }
 
 RoleControl* PlayerGroupControl::RandMember() {

@@ -25,6 +25,11 @@
 #include "engine/core/object.h"
 #include "engine/core/scene_object.h"
 
+namespace engine {
+class Mesh;
+struct Material;
+}  // namespace engine
+
 namespace game {
 
 class LevelControl;
@@ -40,9 +45,9 @@ public:
     static constexpr float kTraceInterval = 0.5f;
 
     // ---- template settings ----
-    std::string roleMesh;
+    const engine::Mesh* roleMesh = nullptr;
     engine::Ref<engine::Transform> range;  // the ground ring; its local position is the centre
-    std::string groupMaterial;
+    const engine::Material* groupMaterial = nullptr;
     RoleType groupType = RoleType::Player;
     engine::Ref<engine::Transform> centerTarget;
     engine::TemplateRef dieFx;

@@ -14,10 +14,12 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/anim/animator.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/sphere_collider.h"
+#include "engine/render/mesh_renderer.h"
 #include "game/level_control.h"
 
 namespace game {
@@ -41,12 +43,21 @@ void SetShown(const engine::Ref<engine::SceneObject>& o, bool shown) {
 // ---- life ---------------------------------------------------------------------------------------
 
 void RoleControl::OnCreate() {
-    // TODO(anim): the animator among the descendants once the animation module lands.
+    m_animator = Owner()->GetComponentInChildren<engine::Animator>(true);
     rb = GetComponent<engine::RigidBody>();
     m_collider = GetComponent<engine::CapsuleCollider>();
     if (!animationEvent) animationEvent = Owner()->GetComponentInChildren<RoleAnimationEvent>(true);
     SetGravity(false);
     SetColliderTrigger(true);
+    if (body) {
+        std::vector<engine::MeshRenderer*> parts;
+        body->GetComponentsInChildren<engine::MeshRenderer>(parts, true);
+        const engine::Material* skin = parts.empty() ? nullptr : parts.front()->GetMaterial();
+        for (engine::MeshRenderer* r : parts) {
+            if (r->GetMaterial() == skin) skinParts_.emplace_back(r);
+        }
+        material = skin;
+    }
 }
 
 void RoleControl::OnEnable() {
@@ -69,8 +80,8 @@ void RoleControl::OnStart() {
         if (piece && !(curEquipment == piece.Get())) piece->SetActive(false);
     }
     if (wear && !(curEquipment == wear.Get())) wear->SetActive(false);
-    // TODO(anim): animator speed += Random::Range(-0.05f, 0.1f) so the crowd does not step in
-    // lockstep.
+    // So a crowd does not step in lockstep.
+    if (m_animator) m_animator->SetSpeed(m_animator->Speed() + engine::Random::Range(-0.05f, 0.1f));
 }
 
 void RoleControl::OnUpdate() {
@@ -229,7 +240,7 @@ void RoleControl::HandleContact(engine::SceneObject* other) {
 
 void RoleControl::SetTrigger(std::string_view name) {
     lastTrigger = std::string(name);
-    // TODO(anim): m_animator->SetTrigger(name) once the animation module lands.
+    if (m_animator) m_animator->SetTrigger(name);
 }
 
 void RoleControl::StartMove() {
@@ -267,13 +278,20 @@ void RoleControl::StartFight() {
     fightTarget = parent ? parent->GetRandomEnermy() : nullptr;
 }
 
-void RoleControl::SetRole(const std::string& mesh, const std::string& material) {
-    meshName = mesh;
-    materialName = material;
-    // TODO(render): give `body`'s renderers the mesh and material once the renderer lands.
+void RoleControl::SetRole(const engine::Mesh* mesh, const engine::Material* skin) {
+    if (mesh && mesh != roleMesh && !skinParts_.empty() && skinParts_.front()) {
+        skinParts_.front()->SetMesh(mesh);
+    }
+    if (mesh) roleMesh = mesh;
+    if (!skin || skin == material) return;
+    material = skin;
+    for (const auto& r : skinParts_) {
+        if (r) r->SetMaterial(skin);
+    }
 }
 
-void RoleControl::JoinGroup(RoleType type, const glm::vec3& angles, const std::string& appearance,
+void RoleControl::JoinGroup(RoleType type, const glm::vec3& angles,
+                            const engine::Material* appearance,
                             const engine::TemplateRef& dieFxTemplate, float atkValue) {
     if (type != roleType) {
         // A pooled unit comes back with the effect of its last crowd: make a new one only when
@@ -287,7 +305,7 @@ void RoleControl::JoinGroup(RoleType type, const glm::vec3& angles, const std::s
         Owner()->SetTag(std::string(ToString(type)));
         roleType = type;
         GetTransform()->SetEulerAngles(angles);
-        SetRole(meshName, appearance);
+        SetRole(nullptr, appearance);
         m_atk = atkValue;
     }
     isLead = false;

@@ -27,8 +27,12 @@
 #include "engine/core/scene_object.h"
 
 namespace engine {
+class Animator;
 class CapsuleCollider;
+class MeshRenderer;
 class RigidBody;
+class Mesh;
+struct Material;
 }  // namespace engine
 
 namespace game {
@@ -49,7 +53,7 @@ public:
     engine::Ref<engine::Transform> rolebody;
     engine::Ref<engine::SceneObject> smokeFx;
     RoleType roleType = RoleType::None;
-    // The rig whose parts take the skin; materials are asset names until the renderer binds them.
+    // The rig whose skin-coloured parts take the crowd's material.
     engine::Ref<engine::SceneObject> body;
     engine::Ref<engine::SceneObject> dieFx;
     bool isMove = false;
@@ -61,6 +65,7 @@ public:
     float moveXZSpeed = 11.0f;
     float rotateSpeed = 1.8f;
     float curMoveSpeed = 0.0f;
+    engine::Ref<engine::Animator> m_animator;
     engine::Ref<engine::Transform> Target;
     engine::Ref<engine::RigidBody> rb;
     bool isDie = false;
@@ -92,9 +97,9 @@ public:
     int currentTag = 0;
     glm::vec3 randomOffset{0.0f};
 
-    // The skin worn now (asset names) and the last animator trigger set (for logs and tests).
-    std::string meshName;
-    std::string materialName;
+    // The skin worn now and the last animator trigger set (for logs and tests).
+    const engine::Mesh* roleMesh = nullptr;
+    const engine::Material* material = nullptr;
     std::string lastTrigger;
 
     void OnCreate() override;
@@ -111,8 +116,9 @@ public:
     void StopMove();
     void Dance();
     void StartFight();
-    void SetRole(const std::string& mesh, const std::string& material);
-    void JoinGroup(RoleType type, const glm::vec3& angles, const std::string& appearance,
+    // The body mesh (on the rig's first skin part; none keeps the rig's) and the skin material.
+    void SetRole(const engine::Mesh* mesh, const engine::Material* skin);
+    void JoinGroup(RoleType type, const glm::vec3& angles, const engine::Material* appearance,
                    const engine::TemplateRef& dieFxTemplate, float atkValue);
     void SetParent(GroupControlBase* group);
     void SetMoveSpeed(float speed) { moveSpeed = speed; }
@@ -146,6 +152,9 @@ private:
     engine::Routine RiseRoutine();
 
     std::string dieFxPath_;  // the template the current death effect was made from
+    // The rig's renderers that wear the skin (found at creation: those wearing the rig's body
+    // material), so eyes and weapons keep their own look.
+    std::vector<engine::Ref<engine::MeshRenderer>> skinParts_;
     bool firstFrameDone_ = false;
     uint32_t riseToken_ = 0;  // a newer rise (or a recycle) ends an older one
 };

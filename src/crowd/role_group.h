@@ -9,14 +9,19 @@
 #include "crowd/group_control_base.h"
 #include "engine/core/object.h"
 
+namespace engine {
+class Mesh;
+struct Material;
+}  // namespace engine
+
 namespace game {
 
 class LevelControl;
 
 class RoleGroup : public GroupControlBase {
 public:
-    std::string roleMesh;
-    std::string roleMaterial;
+    const engine::Mesh* roleMesh = nullptr;
+    const engine::Material* roleMaterial = nullptr;
     float range = 2.0f;
     int count = 0;
     bool isJoining = false;

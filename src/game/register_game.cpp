@@ -4,6 +4,7 @@
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/render_codecs.h"
 #include "engine/ui/rect_transform.h"
 #include "content/add_speed.h"
 #include "content/equipment.h"

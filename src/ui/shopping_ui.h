@@ -4,17 +4,20 @@
 // TODO(shop): the skins panel, cards, prices and buttons.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "engine/core/behaviour.h"
+
+namespace engine {
+struct Material;
+}
 
 namespace game {
 
 class ShoppingUI : public engine::Behaviour {
 public:
-    // The skin materials by skin number (entry 0 is the starting skin), as material asset names.
-    std::vector<std::string> skin1;
+    // The skin materials by skin number (entry 0 is the starting skin).
+    std::vector<const engine::Material*> skin1;
 };
 
 }  // namespace game
