@@ -10,6 +10,7 @@
 #include "content/equipment.h"
 #include "content/equipment_control.h"
 #include "content/mutiple.h"
+#include "common/rotate.h"
 #include "crowd/cohesion.h"
 #include "crowd/fixed_follow_camera.h"
 #include "crowd/player_group_control.h"
@@ -85,6 +86,7 @@ void RegisterGameComponents() {
         .Field("addSpeedMul", &AddSpeed::addSpeedMul);
     ComponentRegistry::Register<Equipment>("Equipment").Field("colliderFx", &Equipment::colliderFx);
     ComponentRegistry::Register<EquipmentControl>("EquipmentControl");
+    ComponentRegistry::Register<Rotate>("Rotate");
     ComponentRegistry::Register<Joystick>("Joystick")
         .Field("center", &Joystick::center)
         .Field("knob", &Joystick::knob)
