@@ -177,6 +177,11 @@ void Transform::MarkDirty() {
         } else {
             t = stack[--top];
         }
+        // A dirty transform's whole subtree is dirty already (a world matrix is only computed
+        // after its parent's), and nobody has read its world since its version last rose: it
+        // needs neither flag nor version again. The root of the walk always rises, so a change
+        // is never lost for whoever reads this transform.
+        if (t->dirty_ && t != this) continue;
         t->dirty_ = true;
         ++t->worldVersion_;
         for (Transform* c : t->children_) {
