@@ -178,7 +178,8 @@ void PlayerGroupControl::OnUpdate() {
         engine::Transform* lt = role->GetTransform();
         float y = lt->LocalPosition().y;
         if (isShootRay && role->isUPSlope && centerPoint) y = centerPoint->LocalPosition().y;
-        lt->SetLocalPosition(glm::vec3(0.0f, y, 0.0f));
+        const glm::vec3 pinned(0.0f, y, 0.0f);
+        if (lt->LocalPosition() != pinned) lt->SetLocalPosition(pinned);
     }
     // 3. Speed pad, then the run forward.
     if (isAddSpeed) {
@@ -222,7 +223,8 @@ void PlayerGroupControl::OnLateUpdate() {
     RoleControl* leader = role.Get();
     if (!isFight && leader) {
         const glm::vec3 local = leader->GetTransform()->LocalPosition();
-        if (range) range->SetLocalPosition(local + glm::vec3(0.0f, 0.01f, 0.0f));
+        const glm::vec3 ring = local + glm::vec3(0.0f, 0.01f, 0.0f);
+        if (range && range->LocalPosition() != ring) range->SetLocalPosition(ring);
         if (cameraTarget) {
             glm::vec3 p = cameraTarget->Position();
             p.y = leader->GetTransform()->Position().y - cameraOffsetY;

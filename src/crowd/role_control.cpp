@@ -99,9 +99,13 @@ void RoleControl::OnUpdate() {
     engine::Transform* t = GetTransform();
     if (isUPSlope && parent) t->SetLocalPosition(parent->ResetPostion(t->LocalPosition()));
     if (roleType == RoleType::Player && !isUpDown && !isFight && parent) {
-        glm::vec3 p = t->LocalPosition();
-        p.y = parent->LimitCenterY();
-        t->SetLocalPosition(p);
+        // Only when it changed: every set re-marks the unit's whole rig.
+        const float y = parent->LimitCenterY();
+        if (t->LocalPosition().y != y) {
+            glm::vec3 p = t->LocalPosition();
+            p.y = y;
+            t->SetLocalPosition(p);
+        }
     }
     if (isDrop) {
         glm::vec3 p = t->Position();

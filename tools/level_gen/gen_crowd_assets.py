@@ -264,17 +264,17 @@ def level(map_rec, index):
             children.append(weapon_pickup(k, 0, z - 6))
             children.append(neutral_group(k, side * 4.5, z + 6, 6 + index % 4))
         elif kind == 0:
-            children.append(trap(k, side * 5.5, z, 5.0, 3.0))
+            children.append(trap(k, side * 5.9, z, 4.0, 3.0))
             children.append(speed_pad(k, -side * 3.0, z + 8))
         elif kind == 1:
-            children.append(drop(k, side * 5.6, z, 5.2, 6.0))
+            children.append(drop(k, side * 6.0, z, 4.4, 6.0))
             children.append(neutral_group(k, -side * 3.5, z + 9, 5 + index % 5))
         elif kind == 2:
-            children.append(trap(k, side * 5.0, z - 3, 6.0, 2.4))
-            children.append(trap(100 + k, -side * 5.0, z + 5, 6.0, 2.4))
+            children.append(trap(k, side * 6.2, z - 3, 3.6, 2.4))
+            children.append(trap(100 + k, -side * 6.2, z + 5, 3.6, 2.4))
         else:
             children.append(weapon_pickup(k, side * 4.0, z))
-            children.append(drop(100 + k, -side * 5.8, z + 7, 4.8, 5.0))
+            children.append(drop(100 + k, -side * 6.2, z + 7, 4.0, 5.0))
     stripes = []
     for s in range(16):
         stripes.append(mesh(f"Stripe{s}", "box",
