@@ -1,0 +1,115 @@
+// Level set-up: every shipped level has one multiplier gate per value of its map, in order, and
+// shows the values; a template and map that disagree are reported and filled as far as they
+// match.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "../data/log_capture.h"
+#include "content/mutiple.h"
+#include "data/data_center.h"
+#include "data/g.h"
+#include "engine/assets/assets.h"
+#include "engine/assets/engine_components.h"
+#include "engine/assets/template.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/scene_object.h"
+#include "engine/physics/physics.h"
+#include "engine/render/text_label.h"
+#include "engine/tween/tween_system.h"
+#include "game/level_control.h"
+
+namespace game {
+void RegisterGameComponents();
+}
+
+using namespace game;
+
+namespace {
+
+class LevelTemplates : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine_ = std::make_unique<engine::Engine>();
+        physics_ = std::make_unique<engine::Physics>();
+        tweens_ = std::make_unique<engine::TweenSystem>();
+        engine::RegisterEngineComponents();
+        RegisterGameComponents();
+        engine::SceneManager::RegisterBuilder("Play", [](engine::Scene&) {});
+        engine::SceneManager::LoadScene("Play");
+        engine_->Frame(1.0f / 60);
+        auto text = engine::Assets::LoadText("game_data");
+        ASSERT_TRUE(text);
+        ASSERT_TRUE(data_.LoadConfig(*text));
+        engine::Assets::TakeErrors();
+    }
+    void TearDown() override {
+        tweens_.reset();
+        physics_.reset();
+        engine_.reset();
+    }
+    std::vector<Mutiple*> Gates(engine::SceneObject* level) {
+        std::vector<Mutiple*> gates;
+        level->GetComponentsInChildren<Mutiple>(gates, true);
+        return gates;
+    }
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<engine::Physics> physics_;
+    std::unique_ptr<engine::TweenSystem> tweens_;
+    DataCenter data_;
+};
+
+}  // namespace
+
+TEST_F(LevelTemplates, EveryShippedLevelHasItsMapsGatesInOrderAndShowsTheirValues) {
+    ASSERT_EQ(data_.gd.mapDict.size(), 12u);
+    for (const auto& [id, map] : data_.gd.mapDict) {
+        SCOPED_TRACE(map.mapName);
+        engine::SceneObject* level = engine::Instantiate("Level/" + map.mapName);
+        ASSERT_NE(level, nullptr);
+        EXPECT_TRUE(engine::Assets::TakeErrors().empty());
+        auto* control = level->GetComponentInChildren<LevelControl>(true);
+        ASSERT_NE(control, nullptr);
+        testing_support::LogCapture log;
+        control->InitMapData(map);
+        EXPECT_TRUE(log.Texts(spdlog::level::err).empty());
+        const auto gates = Gates(level);
+        ASSERT_EQ(gates.size(), map.multipleDoors.size());
+        float lastZ = -1e9f;
+        for (size_t i = 0; i < gates.size(); ++i) {
+            EXPECT_EQ(gates[i]->mutiple, map.multipleDoors[i]);
+            const float z = gates[i]->GetTransform()->Position().z;
+            EXPECT_GT(z, lastZ);  // met in the order of the map's values
+            lastZ = z;
+            auto* label = gates[i]->doorText->GetComponent<engine::TextLabel>();
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text, "x" + std::to_string(map.multipleDoors[i]));
+            EXPECT_EQ(gates[i]->Owner()->Tag(), "Multiple");
+        }
+        engine::Destroy(level);
+        engine_->Frame(1.0f / 60);
+    }
+}
+
+TEST_F(LevelTemplates, AMapWithMoreValuesThanGatesIsReportedAndFilledAsFarAsItGoes) {
+    MapData map = data_.gd.mapDict.at(1);  // three gates
+    map.multipleDoors = {4, 5, 6, 7};
+    engine::SceneObject* level = engine::Instantiate("Level/" + map.mapName);
+    auto* control = level->GetComponentInChildren<LevelControl>(true);
+    testing_support::LogCapture log;
+    control->InitMapData(map);
+    const auto errors = log.Texts(spdlog::level::err);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.front(), "当前关卡翻倍门数据错误！！！！");
+    const auto gates = Gates(level);
+    ASSERT_EQ(gates.size(), 3u);
+    EXPECT_EQ(gates[0]->mutiple, 4);
+    EXPECT_EQ(gates[2]->mutiple, 6);
+
+    map.multipleDoors = {9};
+    control->InitMapData(map);
+    EXPECT_EQ(gates[0]->mutiple, 9);
+    EXPECT_EQ(gates[1]->mutiple, 5);  // left as it was
+}
