@@ -91,8 +91,8 @@ struct World {
         engine::SceneManager::RegisterBuilder("Bench", [](engine::Scene&) {});
         engine::SceneManager::LoadScene("Bench");
         Frames(1);
-        auto* pool = ObjectPoolManager::instance().CreateObjectPool<RolePool>(
-            std::string(G::ROLEPOOL));
+        auto* pool =
+            ObjectPoolManager::instance().CreateObjectPool<RolePool>(std::string(G::ROLEPOOL));
         pool->templateObject = engine::TemplateRef("RolePrefabs/Role");
         pool->ResetMaxCount(300);
         if (std::getenv("PREWARM")) {

@@ -8,7 +8,7 @@
 namespace game {
 
 class AddSpeed : public engine::Behaviour {
-public:
+  public:
     float duration = 3.0f;
     float addSpeedMul = 0.5f;
 };

@@ -9,7 +9,7 @@
 namespace game {
 
 class Equipment : public engine::Behaviour {
-public:
+  public:
     engine::Ref<engine::SceneObject> colliderFx;
 
     // Moves the effect up to the pickup's parent (so it outlives the pickup), shows it and

@@ -11,7 +11,7 @@
 namespace game {
 
 class EquipmentControl : public engine::Behaviour {
-public:
+  public:
     // Activates the weapon if it is inactive; after `delay` seconds deactivates it, puts it back
     // under `parent` at local (0, 0, 0) with local Euler angles `startRotate`, and removes its
     // sphere collider and rigid body.
@@ -20,7 +20,7 @@ public:
     // True from Hide until the weapon is back in its slot.
     bool IsFlying() const { return flying_; }
 
-private:
+  private:
     void PutBack();
 
     engine::Ref<engine::Transform> slot_;

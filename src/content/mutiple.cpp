@@ -9,7 +9,6 @@
 
 namespace game {
 
-
 void Mutiple::OnCreate() {
     if (!doorText) {
         if (engine::Transform* label = GetTransform()->Find("DoorText")) doorText = label->Owner();
@@ -20,7 +19,8 @@ void Mutiple::IninDoor(int mut) {
     mutiple = mut;
     text = "x" + std::to_string(mut);
     if (doorText) {
-        if (auto* label = doorText->GetComponentInChildren<engine::TextLabel>(true)) label->text = text;
+        if (auto* label = doorText->GetComponentInChildren<engine::TextLabel>(true))
+            label->text = text;
     }
 }
 

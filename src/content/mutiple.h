@@ -12,7 +12,7 @@
 namespace game {
 
 class Mutiple : public engine::Behaviour {
-public:
+  public:
     int mutiple = 0;
     // The label among the gate's descendants (found when the gate is created).
     engine::Ref<engine::SceneObject> doorText;
@@ -28,7 +28,7 @@ public:
     // Shrinks the gate away after 0.3 s, then deactivates it (for scene events).
     void Hide();
 
-private:
+  private:
     void SetColliderEnabled(bool enabled);
 };
 

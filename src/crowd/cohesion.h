@@ -2,9 +2,8 @@
 // from the other player units around it, harder the nearer they are.
 #pragma once
 
-#include <vector>
-
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/object.h"
@@ -19,7 +18,7 @@ namespace game {
 class PlayerGroupControl;
 
 class Cohesion : public engine::Behaviour {
-public:
+  public:
     float radius = 100.0f;
     float force = 3.0f;
     float interval = 0.2f;
@@ -32,7 +31,7 @@ public:
     // The push from `others` (positions of the other player units) on a unit at `own`.
     static glm::vec3 SeparationForce(const glm::vec3& own, const std::vector<glm::vec3>& others);
 
-private:
+  private:
     void Apply();
     float elapsed_ = 0.0f;
     std::vector<engine::Collider*> hits_;

@@ -111,8 +111,8 @@ glm::vec3 CrowdFormation::GroundPosition(const glm::vec3& pos, const glm::vec3& 
     } else if (pos.z < centre.z) {
         y = back.y + engine::Clamp01((pos.z - back.z) / (centre.z - back.z)) * (centre.y - back.y);
     } else if (front.z > centre.z) {
-        y = centre.y + engine::Clamp01((pos.z - centre.z) / (front.z - centre.z)) *
-                           (front.y - centre.y);
+        y = centre.y +
+            engine::Clamp01((pos.z - centre.z) / (front.z - centre.z)) * (front.y - centre.y);
     } else {
         // Front and centre at the same depth: no slope to interpolate along.
         y = centre.y;

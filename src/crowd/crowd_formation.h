@@ -14,15 +14,14 @@
 // most 300 visible members it stays bounded, and it allocates nothing.
 #pragma once
 
+#include <glm/glm.hpp>
 #include <span>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 namespace game {
 
 class CrowdFormation {
-public:
+  public:
     static constexpr float kStartRange = 2.5f;
     // Once the crowd has more than this many members, the radius follows the log curve.
     static constexpr int kSmallCrowd = 5;

@@ -8,9 +8,8 @@
 // included, into the reserve.
 #pragma once
 
-#include <span>
-
 #include <glm/glm.hpp>
+#include <span>
 
 namespace game {
 
@@ -30,7 +29,7 @@ struct MultiplyPlan {
 };
 
 class CrowdGrowth {
-public:
+  public:
     // A gate of multiplier `times` on `visible` members with `hidden` in reserve under a cap of
     // `limit` visible members. Multipliers below 2 add nothing: the gate is still used up.
     static MultiplyPlan PlanMultiply(int visible, int hidden, int times, int limit);
@@ -40,7 +39,9 @@ public:
     static int ReserveAfterLoss(int hidden, int numRole);
 
     // A reserve unit refills the visible crowd after a loss.
-    static bool CanRefill(int visible, int hidden, int limit) { return hidden > 0 && visible < limit; }
+    static bool CanRefill(int visible, int hidden, int limit) {
+        return hidden > 0 && visible < limit;
+    }
 
     // The member nearest (3D) to `from`; the earlier one wins a tie. -1 when empty.
     static int NearestIndex(std::span<const glm::vec3> positions, const glm::vec3& from);

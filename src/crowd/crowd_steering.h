@@ -7,7 +7,7 @@
 namespace game {
 
 class CrowdSteering {
-public:
+  public:
     static constexpr float kBound = 8.0f;
 
     // The sideways step in units for a finger travel of `offsetX` pixels.

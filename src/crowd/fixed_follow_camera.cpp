@@ -14,7 +14,9 @@ void FixedFollowCamera::SetMessage(engine::Transform* target, engine::Transform*
     offset = target ? startPosition - target->Position() : glm::vec3(0.0f);
 }
 
-void FixedFollowCamera::ResetPosition() { GetTransform()->SetPosition(startPosition); }
+void FixedFollowCamera::ResetPosition() {
+    GetTransform()->SetPosition(startPosition);
+}
 
 void FixedFollowCamera::OnLateUpdate() {
     if (!isStart || !cameraTarget) return;

@@ -12,7 +12,7 @@
 namespace game {
 
 class FixedFollowCamera : public engine::Behaviour {
-public:
+  public:
     engine::Ref<engine::Transform> cameraTarget;
     engine::Ref<engine::Transform> lookTarget;
     bool freazeX = false;

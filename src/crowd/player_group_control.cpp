@@ -63,9 +63,10 @@ void PlayerGroupControl::OnCreate() {
             if (s >= 0 && s < static_cast<int>(ui->skin1.size())) {
                 groupMaterial = ui->skin1[s];
             } else {
-                engine::log::Error("CanvasShopping: skin {} has no material (skin1 holds {}); "
-                                   "wearing skin 0",
-                                   s, ui->skin1.size());
+                engine::log::Error(
+                    "CanvasShopping: skin {} has no material (skin1 holds {}); "
+                    "wearing skin 0",
+                    s, ui->skin1.size());
                 groupMaterial = ui->skin1[0];
             }
         }
@@ -74,9 +75,10 @@ void PlayerGroupControl::OnCreate() {
         if (auto* all = fxAll->GetComponent<RoleDieFxAll>(); all && !all->DieFxAll.empty()) {
             const bool ok = s >= 0 && s < static_cast<int>(all->DieFxAll.size());
             if (!ok) {
-                engine::log::Error("RoleDieFxAll: skin {} has no death effect (DieFxAll holds {}); "
-                                   "using skin 0's",
-                                   s, all->DieFxAll.size());
+                engine::log::Error(
+                    "RoleDieFxAll: skin {} has no death effect (DieFxAll holds {}); "
+                    "using skin 0's",
+                    s, all->DieFxAll.size());
             }
             dieFx = all->DieFxAll[ok ? s : 0];
         }
@@ -111,8 +113,8 @@ void PlayerGroupControl::OnStart() {
     if (mainCamera && role) {
         cameraOffset = role->GetTransform()->Position() - mainCamera->Position();
     }
-    if (engine::Camera* cam = mainCamera ? mainCamera->Owner()->GetComponent<engine::Camera>()
-                                         : nullptr) {
+    if (engine::Camera* cam =
+            mainCamera ? mainCamera->Owner()->GetComponent<engine::Camera>() : nullptr) {
         startCamView = cam->fieldOfView;
     }
     startCameraOffset = cameraOffset;
@@ -271,8 +273,8 @@ std::span<const glm::vec3> PlayerGroupControl::MemberPositions() {
     return positions_;
 }
 
-glm::vec3 PlayerGroupControl::RandomRaduisPosition(const glm::vec3& center, float raduis,
-                                                   int times, int maxCount, bool needOut) {
+glm::vec3 PlayerGroupControl::RandomRaduisPosition(const glm::vec3& center, float raduis, int times,
+                                                   int maxCount, bool needOut) {
     return formation.RandomRaduisPosition(center, raduis, times, maxCount, needOut,
                                           MemberPositions());
 }
@@ -318,7 +320,8 @@ engine::Routine PlayerGroupControl::RoleMoveToTarget(engine::Ref<RoleControl> me
         if (isFight || !member || member->isDie || !(member->parent == this)) co_return;
         if (IsRoleInRange(member.Get(), target, formation.currentRange, true)) co_return;
         engine::Transform* t = member->GetTransform();
-        t->SetLocalPosition(XZToward(t->LocalPosition(), target, kPullSpeed * engine::Time::Delta()));
+        t->SetLocalPosition(
+            XZToward(t->LocalPosition(), target, kPullSpeed * engine::Time::Delta()));
         co_await engine::NextFrame{};
     }
 }
@@ -512,9 +515,9 @@ RoleControl* PlayerGroupControl::SpawnClone(const glm::vec3& pos, float offset) 
     unit->isLead = false;
     AddNewMember(unit, false);
     if (!unit->Owner()->ActiveSelf()) return nullptr;  // went into the reserve
-    unit->GetTransform()->SetLocalPosition(
-        pos + glm::vec3(engine::Random::Range(-offset, offset), 0.0f,
-                        engine::Random::Range(-offset, offset)));
+    unit->GetTransform()->SetLocalPosition(pos + glm::vec3(engine::Random::Range(-offset, offset),
+                                                           0.0f,
+                                                           engine::Random::Range(-offset, offset)));
     unit->StartUpAnimation();
     return unit;
 }
@@ -561,7 +564,8 @@ void PlayerGroupControl::Shake() {
     shakeTimer = 0.0f;
     if (isShake) return;
     isShake = true;
-    if (mainCamera) engine::Tweens::ShakePosition(mainCamera.Get(), 0.08f, 0.01f, 10, 90.0f, false, true);
+    if (mainCamera)
+        engine::Tweens::ShakePosition(mainCamera.Get(), 0.08f, 0.01f, 10, 90.0f, false, true);
     engine::Trace::Write("shake", {});
 }
 
@@ -589,9 +593,8 @@ void PlayerGroupControl::ReduceMember(RoleControl* member) {
     }
     UpdateText();
     UpdateRangeShow(GetGroupCount());
-    engine::Trace::Write("loss", {{"visible", GetGroupCount()},
-                                  {"hidden", currentHideRoles},
-                                  {"lead", wasLead}});
+    engine::Trace::Write(
+        "loss", {{"visible", GetGroupCount()}, {"hidden", currentHideRoles}, {"lead", wasLead}});
     if (GetGroupCount() == 0 && currentHideRoles == 0 && control) {
         control->JudeJugeVictoryOrDefeat();
     }
@@ -665,7 +668,8 @@ engine::Routine PlayerGroupControl::MoveToPlace(engine::Ref<RoleControl> member,
         if (isFight || !member || member->isDie) co_return;
         engine::Transform* t = member->GetTransform();
         if (CrowdFormation::DistanceXZ(t->LocalPosition(), place) < 0.02f) co_return;
-        t->SetLocalPosition(XZToward(t->LocalPosition(), place, kPullSpeed * engine::Time::Delta()));
+        t->SetLocalPosition(
+            XZToward(t->LocalPosition(), place, kPullSpeed * engine::Time::Delta()));
         co_await engine::NextFrame{};
     }
 }
@@ -682,7 +686,8 @@ void PlayerGroupControl::UpdateText() {
     }
     numbers = std::to_string(n);
     if (UIText) {
-        if (auto* label = UIText->GetComponentInChildren<engine::TextLabel>(true)) label->text = numbers;
+        if (auto* label = UIText->GetComponentInChildren<engine::TextLabel>(true))
+            label->text = numbers;
     }
 }
 
@@ -697,8 +702,8 @@ float PlayerGroupControl::LimitCenterY() {
 
 glm::vec3 PlayerGroupControl::ResetPostion(glm::vec3 pos) {
     if (!isShootRay || !backPoint || !centerPoint || !frontPoint) return pos;
-    return CrowdFormation::GroundPosition(pos, backPoint->LocalPosition(),
-                                          centerPoint->LocalPosition(), frontPoint->LocalPosition());
+    return CrowdFormation::GroundPosition(
+        pos, backPoint->LocalPosition(), centerPoint->LocalPosition(), frontPoint->LocalPosition());
 }
 
 // ---- steering -----------------------------------------------------------------------------------
@@ -713,8 +718,8 @@ void PlayerGroupControl::TouchStart() {
 
 void PlayerGroupControl::TouchMove(glm::vec2 offset) {
     if (!isMove || isFight || !isXMove) return;
-    const float s = CrowdSteering::Step(offset.x, static_cast<float>(engine::Screen::Width()),
-                                        moveSpeedRight);
+    const float s =
+        CrowdSteering::Step(offset.x, static_cast<float>(engine::Screen::Width()), moveSpeedRight);
     curOffsetX += engine::Sign(s) * std::abs(s);
     engine::Transform* t = GetTransform();
     if (!CrowdSteering::Allowed(t->LocalPosition().x, s)) return;

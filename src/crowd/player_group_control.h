@@ -13,10 +13,9 @@
 #pragma once
 
 #include <deque>
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "crowd/crowd_formation.h"
 #include "crowd/group_control_base.h"
@@ -36,10 +35,10 @@ class LevelControl;
 class RoleControl;
 
 class PlayerGroupControl : public GroupControlBase {
-public:
+  public:
     static constexpr float kForwardSpeed = 20.0f;
     static constexpr float kGateSlowSpeed = 15.0f;  // a brief slow-down at every gate
-    static constexpr float kPullSpeed = 10.0f;       // units/s of pull-in and hole closing
+    static constexpr float kPullSpeed = 10.0f;      // units/s of pull-in and hole closing
     static constexpr int kUnitLayer = 8;
     static constexpr int kSpareUnits = 10;
     static constexpr float kTraceInterval = 0.5f;
@@ -54,8 +53,8 @@ public:
     engine::Ref<engine::SceneObject> UIText;  // the count label; hidden until the level starts
 
     // ---- state ----
-    engine::Ref<RoleControl> role;  // the leader
-    std::string numbers;            // the count label's text
+    engine::Ref<RoleControl> role;                    // the leader
+    std::string numbers;                              // the count label's text
     std::vector<engine::Ref<RoleControl>> roleGroup;  // visible members, in joining order
     glm::vec3 cameraOffset{0.0f};
     float moveSpeedForward = kForwardSpeed;
@@ -160,7 +159,7 @@ public:
     // The displayed size: visible members plus the reserve.
     int DisplayCount() const { return static_cast<int>(roleGroup.size()) + currentHideRoles; }
 
-private:
+  private:
     void SetUpTrack();
     void SetNewLead(RoleControl* oldLead);
     void ApplyAttack(float atk, bool showEffect);

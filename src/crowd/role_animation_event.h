@@ -7,7 +7,7 @@
 namespace game {
 
 class RoleAnimationEvent : public engine::Behaviour {
-public:
+  public:
     bool isCanAtk = false;
 
     void OnStart() override { isCanAtk = true; }

@@ -10,11 +10,11 @@
 #include "crowd/group_control_base.h"
 #include "crowd/role_animation_event.h"
 #include "data/g.h"
+#include "engine/anim/animator.h"
 #include "engine/core/mathf.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
-#include "engine/anim/animator.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/rigid_body.h"
@@ -135,7 +135,9 @@ void RoleControl::EnemyChase() {
 
 // ---- contacts -----------------------------------------------------------------------------------
 
-void RoleControl::OnTriggerEnter(engine::Collider& other) { HandleContact(other.Owner()); }
+void RoleControl::OnTriggerEnter(engine::Collider& other) {
+    HandleContact(other.Owner());
+}
 
 void RoleControl::OnCollisionEnter(const engine::Collision& collision) {
     HandleContact(collision.object);
@@ -329,7 +331,9 @@ void RoleControl::Lead(bool lead, RoleControl* lastLead) {
 
 // ---- equipment ----------------------------------------------------------------------------------
 
-bool RoleControl::isEquipment() const { return curEquipment && curEquipment->ActiveSelf(); }
+bool RoleControl::isEquipment() const {
+    return curEquipment && curEquipment->ActiveSelf();
+}
 
 void RoleControl::GainEquipment() {
     if (isEquipment()) return;
@@ -391,7 +395,9 @@ RoleControl* RoleControl::MultipleRole(const glm::vec3& pos, float offset) {
     return unit;
 }
 
-void RoleControl::ShowSmokeFx() { ShowFx(smokeFx.Get(), 2.0f); }
+void RoleControl::ShowSmokeFx() {
+    ShowFx(smokeFx.Get(), 2.0f);
+}
 
 void RoleControl::ShowFx(engine::SceneObject* fx, float hideDelay) {
     if (!fx) return;

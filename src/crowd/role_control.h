@@ -13,11 +13,10 @@
 // unit and the crowd ignores a unit that is no longer its member.
 #pragma once
 
+#include <glm/glm.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "crowd/animation_status.h"
 #include "crowd/role_type.h"
@@ -41,7 +40,7 @@ class GroupControlBase;
 class RoleAnimationEvent;
 
 class RoleControl : public engine::Behaviour {
-public:
+  public:
     // How long a trap's hit protects an armed unit, and when a dead unit goes back to the pool.
     static constexpr float kInvincibleDuration = 1.0f;
     static constexpr float kRecycleDelay = 1.5f;
@@ -142,7 +141,7 @@ public:
     // The animator's trigger (and the record of it).
     void SetTrigger(std::string_view name);
 
-private:
+  private:
     void DropEquipment();
     void ShowDieFx();
     void EnemyChase();

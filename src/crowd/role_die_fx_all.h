@@ -10,7 +10,7 @@
 namespace game {
 
 class RoleDieFxAll : public engine::Behaviour {
-public:
+  public:
     std::vector<engine::TemplateRef> DieFxAll;
 };
 

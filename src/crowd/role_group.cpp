@@ -44,8 +44,8 @@ void RoleGroup::CreateUnits() {
             }
             if (free) break;
         }
-        engine::SceneObject* o = ObjectPoolManager::instance().GetObject(
-            std::string(G::ROLEPOOL), at, glm::vec3(0.0f), 0.0f);
+        engine::SceneObject* o = ObjectPoolManager::instance().GetObject(std::string(G::ROLEPOOL),
+                                                                         at, glm::vec3(0.0f), 0.0f);
         RoleControl* unit = o ? o->GetComponent<RoleControl>() : nullptr;
         if (!unit) {
             engine::log::Error("{}: RolePool gave no unit for the neutral group", Owner()->Name());

@@ -19,7 +19,7 @@ namespace game {
 class LevelControl;
 
 class RoleGroup : public GroupControlBase {
-public:
+  public:
     const engine::Mesh* roleMesh = nullptr;
     const engine::Material* roleMaterial = nullptr;
     float range = 2.0f;
@@ -35,7 +35,7 @@ public:
     // Hands every member still of no side over to `group`.
     void GroupJoin(GroupControlBase* group) override;
 
-private:
+  private:
     void CreateUnits();
 };
 

@@ -11,9 +11,12 @@ enum class RoleType : int32_t { None = 0, Player = 1, Enermy = 2 };
 
 inline std::string_view ToString(RoleType t) {
     switch (t) {
-        case RoleType::Player: return "Player";
-        case RoleType::Enermy: return "Enermy";
-        case RoleType::None: break;
+        case RoleType::Player:
+            return "Player";
+        case RoleType::Enermy:
+            return "Enermy";
+        case RoleType::None:
+            break;
     }
     return "None";
 }

@@ -33,7 +33,9 @@ JoystickStep Joystick::Step(glm::vec2 c, glm::vec2 finger, float reach, bool fix
     return s;
 }
 
-void Joystick::OnCreate() { ShowHide(false); }
+void Joystick::OnCreate() {
+    ShowHide(false);
+}
 
 void Joystick::ShowHide(bool show) {
     if (center) center->Owner()->SetActive(show);

@@ -22,7 +22,7 @@ struct JoystickStep {
 };
 
 class Joystick : public engine::Behaviour {
-public:
+  public:
     engine::Ref<engine::RectTransform> center;
     engine::Ref<engine::RectTransform> knob;
     float range = 0.5f;

@@ -17,7 +17,7 @@ namespace game {
 class PlayerGroupControl;
 
 class LevelControl : public engine::Behaviour {
-public:
+  public:
     engine::Ref<engine::SceneObject> celebrate;
     engine::Ref<PlayerGroupControl> player;
     bool isSuccess = false;

@@ -24,7 +24,8 @@ void PlayerMove::OnUpdate() {
     }
     moveDirection.y = v + gravity * dt;
     if (controller) {
-        controller->Move(glm::vec3(moveDirection.x, v + gravity * dt, moveDirection.z) * speed * dt);
+        controller->Move(glm::vec3(moveDirection.x, v + gravity * dt, moveDirection.z) * speed *
+                         dt);
     }
     if (d != glm::vec2(0.0f)) {
         GetTransform()->SetRotation(engine::QuatLookRotation(glm::vec3(d.x, 0.0f, d.y)));

@@ -16,7 +16,7 @@ namespace game {
 class Joystick;
 
 class PlayerMove : public engine::Behaviour {
-public:
+  public:
     engine::Ref<Joystick> joystick;
     engine::Ref<engine::CharacterController> controller;
     float speed = 6.0f;

@@ -23,7 +23,9 @@ UserInput::UserInput(Handler start, Handler move, Handler stationary, Handler en
       controlStationary(std::move(stationary)),
       controlEnd(std::move(end)) {}
 
-void UserInput::SetOverUiQuery(OverUi query) { OverUiQuery() = std::move(query); }
+void UserInput::SetOverUiQuery(OverUi query) {
+    OverUiQuery() = std::move(query);
+}
 
 bool UserInput::IsOverUi(glm::vec2 p) {
     const auto& q = OverUiQuery();
@@ -55,11 +57,20 @@ void UserInput::UserControl(bool isMaskUI) {
     const engine::Touch& t = Input::GetTouch(0);
     if (IsOverUi(t.position) && isMaskUI) return;
     switch (t.phase) {
-        case engine::TouchPhase::Began: Call(controlStart, t.position); break;
-        case engine::TouchPhase::Moved: Call(controlMove, t.position); break;
-        case engine::TouchPhase::Stationary: Call(controlStationary, t.position); break;
-        case engine::TouchPhase::Ended: Call(controlEnd, t.position); break;
-        case engine::TouchPhase::Cancelled: break;
+        case engine::TouchPhase::Began:
+            Call(controlStart, t.position);
+            break;
+        case engine::TouchPhase::Moved:
+            Call(controlMove, t.position);
+            break;
+        case engine::TouchPhase::Stationary:
+            Call(controlStationary, t.position);
+            break;
+        case engine::TouchPhase::Ended:
+            Call(controlEnd, t.position);
+            break;
+        case engine::TouchPhase::Cancelled:
+            break;
     }
 }
 

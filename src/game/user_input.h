@@ -3,13 +3,12 @@
 #pragma once
 
 #include <functional>
-
 #include <glm/glm.hpp>
 
 namespace game {
 
 class UserInput {
-public:
+  public:
     using Handler = std::function<void(glm::vec2)>;
     using OverUi = std::function<bool(glm::vec2)>;
 
@@ -27,7 +26,7 @@ public:
     // none is set (null restores it).
     static void SetOverUiQuery(OverUi query);
 
-private:
+  private:
     static bool IsOverUi(glm::vec2 p);
 };
 

@@ -15,7 +15,7 @@ struct Material;
 namespace game {
 
 class ShoppingUI : public engine::Behaviour {
-public:
+  public:
     // The skin materials by skin number (entry 0 is the starting skin).
     std::vector<const engine::Material*> skin1;
 };

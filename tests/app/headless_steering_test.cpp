@@ -5,24 +5,25 @@
 
 #include <cmath>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/application.h"
 
 namespace {
 
-std::string Temp(const std::string& name) { return ::testing::TempDir() + name; }
+std::string Temp(const std::string& name) {
+    return ::testing::TempDir() + name;
+}
 
 std::vector<nlohmann::json> RunGame(const std::string& script, const std::string& tag) {
     const std::string in = Temp(tag + "_input.jsonl");
     const std::string trace = Temp(tag + "_trace.jsonl");
     const std::string profile = Temp(tag + "_profile");
     std::ofstream(in) << script;
-    std::string args[] = {"crowdkeep", "--headless", "--frames", "1000", "--seed", "5",
-                          "--profile", profile, "--input", in, "--trace", trace};
+    std::string args[] = {"crowdkeep", "--headless", "--frames", "1000", "--seed",  "5",
+                          "--profile", profile,      "--input",  in,     "--trace", trace};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     EXPECT_EQ(crowdkeep::RunApplication(static_cast<int>(argv.size()), argv.data()), 0);
@@ -64,7 +65,7 @@ TEST(HeadlessRun, APressStartsTheCrowdAndDragsSteerItWithinTheTrack) {
     EXPECT_NEAR(xAt(6.5), 0.0, 1e-4);
     EXPECT_NEAR(xAt(7.0), 2.5, 1e-4);  // 54 / 540 x 25
     EXPECT_NEAR(xAt(8.0), 5.0, 1e-4);
-    EXPECT_NEAR(xAt(9.0), 5.0, 1e-4);  // -17.5 would cross -8: the step is dropped whole
+    EXPECT_NEAR(xAt(9.0), 5.0, 1e-4);   // -17.5 would cross -8: the step is dropped whole
     EXPECT_NEAR(xAt(10.0), 7.5, 1e-4);  // from the finger's new place: +2.5
     for (const auto& e : crowd) EXPECT_LT(std::abs(e["x"].get<double>()), 8.0);
     // 20 units per second: 10 per half-second event, except across the brief slow-down of a gate.

@@ -51,8 +51,8 @@ TEST_F(CompanionTest, FollowCameraKeepsItsOffsetSmoothlyAndHonoursFrozenAxes) {
 TEST(Cohesion, SeparationPushesAwayHarderFromNearerUnitsAndTamesBigForces) {
     const glm::vec3 own(0, 0, 0);
     const glm::vec3 f = Cohesion::SeparationForce(own, {{1, 0, 0}, {0, 0, -2}});
-    EXPECT_NEAR(f.x, -0.3f, 1e-5f);          // 1/1 away from +x, times 0.3
-    EXPECT_NEAR(f.z, 0.3f * 0.5f, 1e-5f);    // 1/2 away from -z
+    EXPECT_NEAR(f.x, -0.3f, 1e-5f);        // 1/1 away from +x, times 0.3
+    EXPECT_NEAR(f.z, 0.3f * 0.5f, 1e-5f);  // 1/2 away from -z
     EXPECT_EQ(Cohesion::SeparationForce(own, {{0, 0, 0.005f}}), glm::vec3(0.0f));  // too close
     // 0.3 / 0.02 = 15 per unit; 10 units at 0.02: 150, halved to 75.
     std::vector<glm::vec3> crowd(10, glm::vec3(0.02f, 0, 0));

@@ -15,20 +15,20 @@
 #include "engine/assets/assets.h"
 #include "engine/assets/engine_components.h"
 #include "engine/assets/template.h"
-#include "engine/core/mathf.h"
-#include "engine/physics/capsule_collider.h"
-#include "engine/physics/rigid_body.h"
-#include "game/level_control.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/mathf.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
 #include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/prefs/prefs.h"
 #include "engine/tween/tween_system.h"
+#include "game/level_control.h"
 
 namespace game {
 void RegisterGameComponents();
@@ -37,7 +37,7 @@ void RegisterGameComponents();
 namespace crowdtest {
 
 class CrowdFixture : public ::testing::Test {
-protected:
+  protected:
     static constexpr float kFrame = 1.0f / 60.0f;
 
     void SetUp() override {

@@ -1,11 +1,12 @@
 // The disc's geometry: direction table, place search from the centre outwards, the fallback
 // annulus, radius growth, and ground heights under a unit on a slope.
+#include "crowd/crowd_formation.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "crowd/crowd_formation.h"
 #include "engine/core/random.h"
 
 using game::CrowdFormation;
@@ -99,8 +100,8 @@ TEST(CrowdFormation, RadiusGrowsWithTheLogOfTheCrowdAndHoldsForSmallCrowds) {
         float radius;
         float scale;
     };
-    for (const Case c : {Case{6, 3.0761f, 1.2305f}, Case{50, 5.5585f, 2.2234f},
-                         Case{300, 7.9992f, 3.1997f}}) {
+    for (const Case c :
+         {Case{6, 3.0761f, 1.2305f}, Case{50, 5.5585f, 2.2234f}, Case{300, 7.9992f, 3.1997f}}) {
         CrowdFormation f;
         float scale = 0.0f;
         EXPECT_TRUE(f.UpdateRangeShow(c.n, &scale));

@@ -1,10 +1,11 @@
 // Gate arithmetic with the 300 cap and the reserve, reserve bookkeeping on a loss, the choice of
 // a new leader and of the unit that closes a hole, and the steering bounds.
+#include "crowd/crowd_growth.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "crowd/crowd_growth.h"
 #include "crowd/crowd_steering.h"
 
 using game::CrowdGrowth;
@@ -69,9 +70,9 @@ TEST(CrowdGrowth, ALossTakesTheExtraUnitsAUnitStoodForFromTheReserve) {
 
 TEST(CrowdGrowth, NearestAndFarthestMembersWithTiesToTheEarlier) {
     const std::vector<glm::vec3> pos{{3, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0, 5, 0}, {-3, 0, 0}};
-    EXPECT_EQ(CrowdGrowth::NearestIndex(pos, {0, 0, 0}), 1);      // 1 and 2 tie
-    EXPECT_EQ(CrowdGrowth::NearestIndex(pos, {0, 4, 0}), 3);      // 3D distance
-    EXPECT_EQ(CrowdGrowth::FarthestIndexXZ(pos, {0, 0, 0}), 0);   // 0 and 4 tie; height ignored
+    EXPECT_EQ(CrowdGrowth::NearestIndex(pos, {0, 0, 0}), 1);     // 1 and 2 tie
+    EXPECT_EQ(CrowdGrowth::NearestIndex(pos, {0, 4, 0}), 3);     // 3D distance
+    EXPECT_EQ(CrowdGrowth::FarthestIndexXZ(pos, {0, 0, 0}), 0);  // 0 and 4 tie; height ignored
     EXPECT_EQ(CrowdGrowth::NearestIndex({}, {0, 0, 0}), -1);
 }
 

@@ -54,7 +54,7 @@ TEST_F(CrowdTest, TimesThreeOnTenUnitsAddsTwoClonesPerMemberOverTime) {
     Frames(1);                                  // 0.0167 s: the first clone of every member
     EXPECT_EQ(crowd->GetGroupCount(), 20);
     Frames(2);
-    EXPECT_EQ(crowd->GetGroupCount(), 20);      // the second comes 0.05 s after the first
+    EXPECT_EQ(crowd->GetGroupCount(), 20);  // the second comes 0.05 s after the first
     Frames(2);
     EXPECT_EQ(crowd->GetGroupCount(), 30);
     EXPECT_EQ(crowd->numbers, "30");

@@ -1,9 +1,9 @@
 // A unit's contacts with static colliders of each tag, through the physics world: gates, speed
 // pads, weapons, traps with and without a weapon, drops, neutral units and groups.
+#include "content/add_speed.h"
 #include "content/equipment.h"
 #include "content/equipment_control.h"
 #include "content/mutiple.h"
-#include "content/add_speed.h"
 #include "crowd/crowd_fixture.h"
 #include "crowd/role_group.h"
 
@@ -13,7 +13,7 @@ using crowdtest::CrowdFixture;
 namespace {
 
 class UnitTest : public CrowdFixture {
-protected:
+  protected:
     // A static trigger of `tag` around the leader's world position.
     engine::BoxCollider* AtLeader(PlayerGroupControl* crowd, const std::string& tag,
                                   glm::vec3 size = {1, 2, 1}) {
@@ -229,7 +229,7 @@ TEST_F(UnitTest, ALoneNeutralUnitJoinsByItself) {
     o->GetTransform()->SetPosition(crowd->role->GetTransform()->Position() + glm::vec3(0.3f, 0, 0));
     Frames(2);
     EXPECT_EQ(crowd->GetGroupCount(), 1);  // not running
-    crowd->role->HandleContact(o);          // the same contact while running
+    crowd->role->HandleContact(o);         // the same contact while running
     EXPECT_EQ(crowd->GetGroupCount(), 1);
     crowd->role->StartMove();
     crowd->role->HandleContact(o);

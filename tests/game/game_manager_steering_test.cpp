@@ -20,7 +20,7 @@ using game::GamePhase;
 namespace {
 
 class SteeringTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::log::SetQuiet(true);
         engine::Screen::SetSize(540, 960);
@@ -70,9 +70,9 @@ TEST_F(SteeringTest, RockerValueIsTheLeftwardTravelOverTheScreenWithADeadZone) {
         glm::vec2 at;
         float value;
     };
-    for (const Case c : {Case{{296, 500}, 0.0f}, Case{{200, 500}, 100.0f / 535.0f},
-                         Case{{400, 520}, -100.0f / 535.0f}, Case{{-500, 500}, 1.0f},
-                         Case{{1000, 500}, -1.0f}}) {
+    for (const Case c :
+         {Case{{296, 500}, 0.0f}, Case{{200, 500}, 100.0f / 535.0f},
+          Case{{400, 520}, -100.0f / 535.0f}, Case{{-500, 500}, 1.0f}, Case{{1000, 500}, -1.0f}}) {
         gm->ControlMove(c.at);
         EXPECT_NEAR(gm->GetRockerValue(), c.value, 1e-5f) << c.at.x;
         EXPECT_NEAR(glm::length(gm->GetRockerDirection()), 1.0f, 1e-5f);

@@ -1,5 +1,7 @@
 // The kingdom stick: the knob within reach of the base, the base dragged after a finger beyond
 // it, zero direction while released or switched off; and the mover walking where it points.
+#include "game/joystick.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,7 +16,6 @@
 #include "engine/physics/physics.h"
 #include "engine/platform/input.h"
 #include "engine/ui/rect_transform.h"
-#include "game/joystick.h"
 #include "game/player_move.h"
 
 using game::Joystick;
@@ -43,7 +44,7 @@ TEST(JoystickStep, KnobStaysWithinReachAndTheBaseFollowsBeyondIt) {
 namespace {
 
 class StickTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::log::SetQuiet(true);
         engine::Screen::SetSize(540, 960);

@@ -1,6 +1,8 @@
 // Level set-up: every shipped level has one multiplier gate per value of its map, in order, and
 // shows the values; a template and map that disagree are reported and filled as far as they
 // match.
+#include "game/level_control.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,7 +21,6 @@
 #include "engine/physics/physics.h"
 #include "engine/render/text_label.h"
 #include "engine/tween/tween_system.h"
-#include "game/level_control.h"
 
 namespace game {
 void RegisterGameComponents();
@@ -30,7 +31,7 @@ using namespace game;
 namespace {
 
 class LevelTemplates : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine_ = std::make_unique<engine::Engine>();
         physics_ = std::make_unique<engine::Physics>();

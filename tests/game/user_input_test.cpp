@@ -1,5 +1,7 @@
 // The touch reader: touch 0's phases to the four handlers, the mouse when there is no touch,
 // and presses over the interface held back while the crowd is masked.
+#include "game/user_input.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "engine/core/screen.h"
 #include "engine/platform/input.h"
-#include "game/user_input.h"
 
 using engine::Input;
 using engine::TouchEventType;
@@ -16,7 +17,7 @@ using game::UserInput;
 namespace {
 
 class UserInputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Screen::SetSize(540, 960);
         Input::Reset();
