@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "engine/platform/input.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ std::vector<nlohmann::json> RunGame(const std::string& script, const std::string
     std::ofstream(in) << script;
     std::string args[] = {"crowdkeep", "--headless", "--frames", "1000", "--seed",  "5",
                           "--profile", profile,      "--input",  in,     "--trace", trace};
+    engine::Input::Reset();  // input state is process-wide; the script leaves the finger down
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     EXPECT_EQ(crowdkeep::RunApplication(static_cast<int>(argv.size()), argv.data()), 0);
