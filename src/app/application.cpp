@@ -17,6 +17,8 @@
 #include "engine/core/timer_manager.h"
 #include "engine/core/trace.h"
 #include "engine/platform/input.h"
+#include "engine/platform/input_internal.h"
+#include "engine/render/window.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/display.h"
 #include "engine/assets/assets.h"
@@ -119,6 +121,9 @@ int RunApplication(int argc, char** argv) {
                 engine::log::Error("no window: {} (run with --headless to play without one)", error);
                 return 1;
             }
+            // The window's touches, mouse and keys go to the input layer.
+            display->GetWindow().AddEventListener(
+                [](const SDL_Event& e) { engine::input_internal::HandleSdlEvent(e); });
             while ((limit < 0 || frames < limit) && display->BeginFrame()) {
                 engine.Frame(frames == 0 ? kHeadlessFrame : display->FrameDelta());
                 display->EndFrame();
