@@ -13,11 +13,13 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
+#include "engine/core/timer_manager.h"
 #include "engine/core/trace.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/display.h"
 #include "engine/assets/assets.h"
 #include "engine/services/game_analytics.h"
+#include "engine/tween/tween_system.h"
 
 namespace game {
 void RegisterGameComponents();
@@ -67,6 +69,9 @@ int RunApplication(int argc, char** argv) {
     bool screenshotFailed = false;
     {
         engine::Engine engine;
+        // Both count in the tween phase, timers first; both go before the engine does.
+        engine::TimerManager timers;
+        engine::TweenSystem tweens;
         engine::RegisterEngineComponents();
         game::RegisterGameComponents();
 
