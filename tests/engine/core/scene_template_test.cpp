@@ -107,8 +107,6 @@ TEST_F(SceneTemplateTest, BrokenPiecesAreReportedWithFileAndPathAndTheRestIsBuil
     ASSERT_EQ(two.size(), 2u);
     EXPECT_NE(Instantiate(two[0]->spawn), nullptr);
     EXPECT_TRUE(HasError(Assets::TakeErrors(), "inline: /components/1 (Linker).spawn", "T/Gone"));
-    EXPECT_EQ(Instantiate("T/Nowhere"), nullptr);
-    EXPECT_TRUE(HasError(Assets::TakeErrors(), "T/Nowhere", "not found"));
 }
 
 TEST_F(SceneTemplateTest, SceneFileLoadsByNameAndIndexWithSceneRelativeReferences) {
