@@ -90,6 +90,7 @@ struct ColliderProxy {
     bool appliedGravity = true;
     uint32_t appliedConstraints = 0xffffffffu;
     glm::vec3 appliedGravityVector{0.0f};
+    glm::vec3 stepVelocity{0.0f};  // dynamic bodies: velocity before the last step's solve
 };
 
 class World {

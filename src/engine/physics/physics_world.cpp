@@ -18,9 +18,6 @@ World* g_world = nullptr;
 // is grown by this margin and by the last step's displacement (so a unit running at a steady
 // speed is re-inserted every other step rather than every step).
 constexpr float kLeafMargin = 0.05f;
-// Solid pairs count as touching once Bullet's closest points come this near (Bullet keeps
-// points a little apart from the surface until they break).
-constexpr float kTouchDistance = 0.01f;
 
 class PairFilter final : public btOverlapFilterCallback {
 public:
@@ -426,7 +423,8 @@ void World::EnsureBullet(ColliderProxy* p) {
             }
             break;
     }
-    if (!p->btBody) {
+    const bool fresh = !p->btBody;
+    if (fresh) {
         btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, shape.get());
         p->btBody = std::make_unique<btRigidBody>(info);
         p->btBody->setUserPointer(p);
@@ -463,6 +461,11 @@ void World::EnsureBullet(ColliderProxy* p) {
             // Fast small bodies (a flung weapon) would pass through thin floors in one step.
             body->setCcdMotionThreshold(r);
             body->setCcdSweptSphereRadius(0.5f * r);
+            // A rebuilt body keeps its motion; a new one starts with what the RigidBody holds.
+            if (fresh) {
+                body->setLinearVelocity(ToBt(p->body->velocity_) * body->getLinearFactor());
+                body->setAngularVelocity(ToBt(p->body->angularVelocity_) * body->getAngularFactor());
+            }
             break;
         }
     }
@@ -499,19 +502,13 @@ void World::SyncBullet(bool stepping) {
         if (!want) continue;
         const btTransform pose(ToBt(p->rotation), ToBt(p->position));
         if (!p->inBullet) {
-            const bool rebuilt = p->bulletDirty || !p->btBody;
-            if (rebuilt) EnsureBullet(p);
+            if (p->bulletDirty || !p->btBody) EnsureBullet(p);
             btRigidBody* body = p->btBody.get();
             body->setWorldTransform(pose);
             body->setInterpolationWorldTransform(pose);
             dynamics_->addRigidBody(body);
             if (p->kind == BodyKind::Dynamic) {
                 ApplyGravity(p);  // addRigidBody sets the world's gravity on every body
-                if (rebuilt) {
-                    body->setLinearVelocity(ToBt(p->body->velocity_) * body->getLinearFactor());
-                    body->setAngularVelocity(ToBt(p->body->angularVelocity_) *
-                                             body->getAngularFactor());
-                }
                 body->activate(true);
             }
             p->inBullet = true;
@@ -580,6 +577,11 @@ void World::Step(float dt) {
     steppedBullet_ = false;
     if (dynamicCount_ > 0 && dt > 0.0f) {
         SyncBullet(true);
+        for (ColliderProxy* p : active_) {
+            if (p->kind == BodyKind::Dynamic && p->btBody) {
+                p->stepVelocity = ToGlm(p->btBody->getLinearVelocity());
+            }
+        }
         dynamics_->stepSimulation(dt, 0, dt);
         steppedBullet_ = true;
         WriteBack();
@@ -625,11 +627,9 @@ void World::FindCollisionPairs() {
     for (int i = 0; i < n; ++i) {
         const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
         const int contacts = m->getNumContacts();
-        bool touching = false;
-        for (int k = 0; k < contacts && !touching; ++k) {
-            touching = m->getContactPoint(k).getDistance() <= kTouchDistance;
-        }
-        if (!touching) continue;
+        // Bullet keeps a point only while the two are within its contact threshold (a few
+        // hundredths of a unit): that is touching, as a general-purpose engine's contact offset.
+        if (contacts == 0) continue;
         ColliderProxy* a = ProxyOf(m->getBody0());
         ColliderProxy* b = ProxyOf(m->getBody1());
         if (!a || !b || !a->inWorld || !b->inWorld || a->trigger || b->trigger) continue;
@@ -658,9 +658,10 @@ void World::FillCollision(const Pair& pair, bool forA, Collision& out) const {
     out.collider = other->collider;
     out.rigidBody = other->body;
     out.object = other->owner;
+    // Velocities as they were coming into the step: after it the solver has already stopped
+    // the bodies against each other.
     const auto velocity = [](const ColliderProxy* p) {
-        return p->btBody && p->kind == BodyKind::Dynamic ? ToGlm(p->btBody->getLinearVelocity())
-                                                         : glm::vec3(0.0f);
+        return p->kind == BodyKind::Dynamic ? p->stepVelocity : glm::vec3(0.0f);
     };
     out.relativeVelocity = velocity(self) - velocity(other);
     const btPersistentManifold* m = manifolds_[pair.manifold];
