@@ -185,7 +185,7 @@ uint32_t CharacterController::Move(const glm::vec3& motion) {
         return flags_;
     }
     if (glm::length(motion) < minMoveDistance) return flags_;
-    w->SyncPoses();
+    w->SyncOne(p);  // its own pose as the transform has it now; others as of the last step
     w->SyncBullet(false);
     if (!p->inWorld || !p->btShape) return flags_;
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -37,6 +38,17 @@ class CharacterController;
 namespace engine::physics_detail {
 
 enum class BodyKind : unsigned char { Static, Kinematic, Dynamic };
+
+// The behaviours of one object that get contact calls, remembered with the component list they
+// came from: a contact call then costs a few pointer compares instead of a dynamic_cast per
+// component. The list is rebuilt when the object's components are no longer the same ones (same
+// addresses and same types, in the same order).
+struct TargetCache {
+    const SceneObject* object = nullptr;
+    std::vector<std::pair<const Component*, const std::type_info*>> seen;
+    std::vector<Behaviour*> behaviours;
+    const std::vector<Behaviour*>& For(SceneObject* o);
+};
 
 struct ColliderProxy {
     explicit ColliderProxy(Collider* c);
@@ -91,6 +103,7 @@ struct ColliderProxy {
     uint32_t appliedConstraints = 0xffffffffu;
     glm::vec3 appliedGravityVector{0.0f};
     glm::vec3 stepVelocity{0.0f};  // dynamic bodies: velocity before the last step's solve
+    TargetCache targets[2];        // the collider's object, the body's object
 };
 
 class World {
@@ -112,7 +125,8 @@ public:
 
     // The step and its parts.
     void Step(float dt);
-    void SyncPoses();  // fields and transforms into our trees (queries call it)
+    void SyncPoses();  // fields and transforms into our trees
+    void SyncOne(ColliderProxy* p);
     void SyncBullet(bool stepping);
     const PhysicsStepStats& Stats() const { return stats_; }
 
@@ -175,6 +189,9 @@ private:
     // Our trees.
     btDbvt trees_[kBuckets];
     int bucketCount_[kBuckets] = {};
+    bool bucketChanged_[kBuckets] = {};    // leaves inserted, moved or removed this step
+    bool bucketOptimized_[kBuckets] = {};  // rebuilt top-down since its last change
+    int bucketRest_[kBuckets] = {};        // steps since its last change
     std::vector<std::pair<int, int>> bucketPairs_;
     bool bucketPairsDirty_ = true;
 

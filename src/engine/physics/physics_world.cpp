@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cassert>
 #include <cmath>
 
@@ -15,9 +16,13 @@ namespace {
 World* g_world = nullptr;
 
 // Fattening of tree leaves: a leaf is re-inserted only when its shape leaves the fat box, which
-// is grown by this margin and by the last step's displacement (so a unit running at a steady
-// speed is re-inserted every other step rather than every step).
+// is grown by this margin and by two steps' worth of its last displacement (so a unit running
+// at a steady speed is re-inserted every third step or so rather than every step).
 constexpr float kLeafMargin = 0.05f;
+constexpr float kLeafPrediction = 2.0f;
+constexpr int kReinsertLookahead = 2;
+constexpr int kIncrementalPasses = 4;
+constexpr int kRestStepsBeforeRebuild = 10;
 
 class PairFilter final : public btOverlapFilterCallback {
 public:
@@ -63,6 +68,10 @@ World::World() {
     assert(!g_world && "one physics world at a time");
     g_world = this;
     for (uint32_t& m : layerMask_) m = 0xffffffffu;
+    // A moved leaf is re-inserted from a near ancestor instead of the root: units move a little
+    // each step, so the right place is nearly always close by, and the cost stays flat as the
+    // tree grows.
+    for (btDbvt& t : trees_) t.m_lkhd = kReinsertLookahead;
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
@@ -312,25 +321,43 @@ void World::PlaceInTree(ColliderProxy* p, const glm::vec3& displacement) {
         const int b = BucketOf(p);
         p->leaf = trees_[b].insert(vol, p);
         p->bucket = b;
+        bucketChanged_[b] = true;
         if (bucketCount_[b]++ == 0) bucketPairsDirty_ = true;
         return;
     }
-    trees_[p->bucket].update(p->leaf, vol, ToBt(displacement), kLeafMargin);
+    if (trees_[p->bucket].update(p->leaf, vol, ToBt(displacement * kLeafPrediction),
+                                 kLeafMargin)) {
+        bucketChanged_[p->bucket] = true;
+    }
 }
 
 void World::RemoveFromTree(ColliderProxy* p) {
     if (!p->leaf) return;
     trees_[p->bucket].remove(p->leaf);
+    bucketChanged_[p->bucket] = true;
     p->leaf = nullptr;
     if (--bucketCount_[p->bucket] == 0) bucketPairsDirty_ = true;
     p->bucket = -1;
 }
 
+void World::SyncOne(ColliderProxy* p) {
+    if (p->inWorld) Poll(p);
+}
+
 void World::SyncPoses() {
     dynamicCount_ = 0;
     stats_.movedColliders = 0;
-    // Backwards: Poll may remove the proxy, which moves the last one into its place.
+    // Backwards: Poll may remove the proxy, which moves the last one into its place. The loop
+    // is bound by memory (collider, object and transform of every proxy), so the next ones are
+    // fetched ahead.
     for (size_t i = active_.size(); i-- > 0;) {
+        if (i >= 8) __builtin_prefetch(active_[i - 8]);
+        if (i >= 4) {
+            const ColliderProxy* q = active_[i - 4];
+            __builtin_prefetch(q->collider);
+            __builtin_prefetch(q->transform);
+            __builtin_prefetch(q->owner);
+        }
         ColliderProxy* p = active_[i];
         Poll(p);
         if (p->inWorld && p->kind == BodyKind::Dynamic) ++dynamicCount_;
@@ -572,8 +599,14 @@ void World::IgnoreLayerCollision(int a, int b, bool ignore) {
 // ---- the step -------------------------------------------------------------------------------
 
 void World::Step(float dt) {
+    using Clock = std::chrono::steady_clock;
+    const auto micros = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<float, std::micro>(b - a).count();
+    };
     stats_ = {};
+    const auto t0 = Clock::now();
     SyncPoses();
+    const auto t1 = Clock::now();
     steppedBullet_ = false;
     if (dynamicCount_ > 0 && dt > 0.0f) {
         SyncBullet(true);
@@ -588,12 +621,19 @@ void World::Step(float dt) {
         // Colliders attached under a dynamic body moved with it.
         for (ColliderProxy* p : active_) UpdatePose(p);
     }
+    const auto t2 = Clock::now();
     stats_.colliders = static_cast<int>(active_.size());
     stats_.dynamicBodies = dynamicCount_;
     stats_.simulated = steppedBullet_;
     FindTriggerPairs();
     if (steppedBullet_) FindCollisionPairs();
+    const auto t3 = Clock::now();
     Dispatch();
+    const auto t4 = Clock::now();
+    stats_.syncMicros = micros(t0, t1);
+    stats_.simulateMicros = micros(t1, t2);
+    stats_.pairsMicros = micros(t2, t3);
+    stats_.dispatchMicros = micros(t3, t4);
 }
 
 void World::RebuildBucketPairs() {
@@ -615,6 +655,21 @@ void World::FindTriggerPairs() {
     if (bucketPairsDirty_) RebuildBucketPairs();
     TreeCollider tc;
     tc.world = this;
+    // Tree upkeep: a bucket that moved this step gets a few incremental rotations; one that has
+    // come to rest is rebuilt top-down once, which packs a level's static triggers and standing
+    // enemy circles far tighter than one-by-one insertion.
+    for (int b = 0; b < kBuckets; ++b) {
+        if (!bucketCount_[b]) continue;
+        if (bucketChanged_[b]) {
+            trees_[b].optimizeIncremental(kIncrementalPasses);
+            bucketOptimized_[b] = false;
+            bucketRest_[b] = 0;
+        } else if (!bucketOptimized_[b] && ++bucketRest_[b] >= kRestStepsBeforeRebuild) {
+            trees_[b].optimizeTopDown();
+            bucketOptimized_[b] = true;
+        }
+        bucketChanged_[b] = false;
+    }
     for (const auto& [i, j] : bucketPairs_) {
         trees_[i].collideTTpersistentStack(trees_[i].m_root, trees_[j].m_root, tc);
     }
@@ -728,6 +783,27 @@ void World::Dispatch() {
     current_.clear();
 }
 
+const std::vector<Behaviour*>& TargetCache::For(SceneObject* o) {
+    const auto& comps = o->Components();
+    bool same = object == o && seen.size() == comps.size();
+    for (size_t k = 0; same && k < comps.size(); ++k) {
+        const Component* c = comps[k].get();
+        same = seen[k].first == c && seen[k].second == &typeid(*c);
+    }
+    if (same) return behaviours;
+    object = o;
+    seen.clear();
+    behaviours.clear();
+    for (const auto& c : comps) {
+        seen.emplace_back(c.get(), &typeid(*c));
+        auto* b = dynamic_cast<Behaviour*>(c.get());
+        // The physics components' own contact calls are empty: skip them.
+        if (!b || dynamic_cast<Collider*>(b) || dynamic_cast<RigidBody*>(b)) continue;
+        behaviours.push_back(b);
+    }
+    return behaviours;
+}
+
 namespace {
 
 // Calls `call` on every behaviour of the collider's object and of its body's object, checking
@@ -736,12 +812,14 @@ template <class Alive, class Call>
 void ForEachTarget(ColliderProxy* self, Alive&& alive, Call&& call) {
     SceneObject* targets[2] = {self->owner, nullptr};
     if (self->body && self->body->Owner() != self->owner) targets[1] = self->body->Owner();
-    for (SceneObject* o : targets) {
+    for (int t = 0; t < 2; ++t) {
+        SceneObject* o = targets[t];
         if (!o) continue;
-        for (size_t k = 0; k < o->Components().size(); ++k) {
+        const std::vector<Behaviour*>& list = self->targets[t].For(o);
+        for (size_t k = 0; k < list.size(); ++k) {
             if (!alive()) return;
-            auto* b = dynamic_cast<Behaviour*>(o->Components()[k].get());
-            if (!b || b->IsDestroying()) continue;
+            Behaviour* b = list[k];
+            if (b->IsDestroying()) continue;
             call(*b);
         }
     }
@@ -784,7 +862,6 @@ bool World::Raycast(const glm::vec3& origin, const glm::vec3& direction, float m
                     uint32_t mask, RaycastHit& hit, QueryTriggers triggers) {
     const float len2 = glm::dot(direction, direction);
     if (!(len2 > 1e-12f) || !(maxDistance > 0.0f)) return false;
-    SyncPoses();
     const glm::vec3 dir = direction / std::sqrt(len2);
     // Bullet's tests work in floats over the whole ray; a practical "infinite" ray is long.
     const float length = std::min(maxDistance, 1.0e5f);
@@ -803,6 +880,7 @@ bool World::Raycast(const glm::vec3& origin, const glm::vec3& direction, float m
         void Process(const btDbvtNode* leaf) override {
             auto* p = static_cast<ColliderProxy*>(leaf->data);
             if (skipTriggers && p->trigger) return;
+            if (p->collider->IsDestroying() || p->owner->IsDestroying()) return;
             if (PointInside(origin, p->shape)) return;
             if (!p->btShape || p->bulletDirty) {
                 // Static triggers never need a Bullet body otherwise; the shape is built once.
@@ -849,7 +927,6 @@ int World::OverlapSphere(const glm::vec3& centre, float radius, std::vector<Coll
                          uint32_t mask, QueryTriggers triggers) {
     out.clear();
     if (!(radius >= 0.0f)) return 0;
-    SyncPoses();
     struct SpherePolicy final : btDbvt::ICollide {
         glm::vec3 centre;
         float radius = 0.0f;
@@ -858,6 +935,7 @@ int World::OverlapSphere(const glm::vec3& centre, float radius, std::vector<Coll
         void Process(const btDbvtNode* leaf) override {
             auto* p = static_cast<ColliderProxy*>(leaf->data);
             if (skipTriggers && p->trigger) return;
+            if (p->collider->IsDestroying() || p->owner->IsDestroying()) return;
             if (SphereOverlaps(centre, radius, p->shape)) out->push_back(p->collider);
         }
     } policy;

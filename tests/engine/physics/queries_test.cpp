@@ -13,6 +13,7 @@ constexpr uint32_t kGroundMask = 8192;  // layer 13
 TEST_F(PhysicsTest, DownwardRayHonoursTheLayerMask) {
     SceneObject* ground = Box("Ground", {0, -0.5f, 0}, {20, 1, 100}, false, Body::None, 13);
     SceneObject* unit = Capsule("Unit", {0, 1, 0}, 0.3f, 1.6f, false, Body::Kinematic, 8);
+    Physics::SyncTransforms();  // the sizes were set after the colliders joined the world
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 12, kGroundMask, hit));
     EXPECT_EQ(hit.collider, ground->GetComponent<Collider>());
@@ -30,13 +31,17 @@ TEST_F(PhysicsTest, DownwardRayHonoursTheLayerMask) {
     EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, 0, 0}, 12, Physics::kAllLayers));
 }
 
-TEST_F(PhysicsTest, RaySeesTransformsAsTheyAreNowAndSkipsWhatLeftTheWorld) {
+TEST_F(PhysicsTest, RaysSeeTheLastStepUntilSyncedAndSkipWhatLeftTheWorld) {
     SceneObject* ground = Box("Ground", {0, -0.5f, 0}, {4, 1, 4}, false, Body::None, 13);
     RaycastHit hit;
-    ground->GetTransform()->SetPosition({0, -2.5f, 0});  // no step in between
+    ground->GetTransform()->SetPosition({0, -2.5f, 0});
+    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, kGroundMask, hit));
+    EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f);  // where the last step (here: enabling) saw it
+    Steps(1);
     ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, kGroundMask, hit));
     EXPECT_NEAR(hit.point.y, -2.0f, 1e-3f);
     ground->GetTransform()->SetEulerAngles({0, 0, 30});  // tilted: the normal follows
+    Physics::SyncTransforms();
     ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, kGroundMask, hit));
     EXPECT_NEAR(hit.normal.x, -0.5f, 1e-3f);
     ground->GetComponent<Collider>()->SetEnabled(false);
@@ -44,11 +49,16 @@ TEST_F(PhysicsTest, RaySeesTransformsAsTheyAreNowAndSkipsWhatLeftTheWorld) {
     ground->GetComponent<Collider>()->SetEnabled(true);
     ground->SetActive(false);
     EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, kGroundMask));
+    ground->SetActive(true);
+    Destroy(ground);  // gone for queries at once, although deleted only at the frame's end
+    EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, kGroundMask));
+    EXPECT_TRUE(Physics::OverlapSphere({0, -2, 0}, 1.0f).empty());
 }
 
 TEST_F(PhysicsTest, RayTriggersAndStartingInside) {
     SceneObject* gate = Box("Gate", {0, 1, 0}, {2, 2, 2}, true);
     SceneObject* floor = Box("Floor", {0, -0.5f, 0}, {10, 1, 10}, false);
+    Steps(1);
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, Physics::kAllLayers, hit));
     EXPECT_EQ(hit.collider, gate->GetComponent<Collider>());
@@ -67,6 +77,7 @@ TEST_F(PhysicsTest, SphereOverlapFindsTouchingShapesOnly) {
     SceneObject* cap = Capsule("Cap", {0, 3, 0}, 0.3f, 4.0f, true);          // lower cap end at 1.3
     SceneObject* box = Box("Box", {-1.9f, 0, 1.9f}, {2, 2, 2}, false);       // corner (-.9,.9) at 1.27
     box->GetTransform()->SetEulerAngles({0, 45, 0});  // a face now, 1.69 away
+    Physics::SyncTransforms();
     SceneObject* unit = Sphere("Unit", {0, 0, -1.8f}, 0.3f, false, Body::Kinematic, 8);
     auto names = [](const std::vector<Collider*>& cs) {
         std::vector<std::string> n;
