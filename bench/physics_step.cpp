@@ -126,10 +126,13 @@ struct Scene {
     }
 
     // The crowd runs the 200-unit track again and again, like the reference.
-    void Step(float dt) {
+    void Move(float dt) {
         z += 20 * dt;
         if (z > 200) z -= 200;
         crowd->GetTransform()->SetLocalPosition({0, 0, z});
+    }
+    void Step(float dt) {
+        Move(dt);
         physics.Step(dt);
     }
 
@@ -145,10 +148,14 @@ void BM_CrowdStep(benchmark::State& state) {
     for (int i = 0; i < 50; ++i) s.Step(0.02f);  // settle the trees
     long allocations = 0, steps = 0, pairs = 0, unitEnters = 0;
     double sync = 0, find = 0, dispatch = 0;
+    long moveAllocations = 0;
     for (auto _ : state) {
         const long a0 = g_allocations.load(std::memory_order_relaxed);
-        s.Step(0.02f);
-        allocations += g_allocations.load(std::memory_order_relaxed) - a0;
+        s.Move(0.02f);
+        const long a1 = g_allocations.load(std::memory_order_relaxed);
+        s.physics.Step(0.02f);
+        moveAllocations += a1 - a0;
+        allocations += g_allocations.load(std::memory_order_relaxed) - a1;
         const PhysicsStepStats& st = s.physics.LastStepStats();
         pairs += st.triggerPairs;
         unitEnters += st.enters;
@@ -162,23 +169,33 @@ void BM_CrowdStep(benchmark::State& state) {
     state.counters["us_dispatch"] = dispatch / steps;
     state.counters["enters_per_step"] = static_cast<double>(unitEnters) / steps;
     state.counters["touching_pairs"] = static_cast<double>(pairs) / steps;
+    // Heap allocations of the physics step itself, and of moving the crowd's parent (the
+    // transform hierarchy's own bookkeeping), per step.
     state.counters["allocs_per_step"] = static_cast<double>(allocations) / steps;
+    state.counters["allocs_per_move"] = static_cast<double>(moveAllocations) / steps;
 }
 BENCHMARK(BM_CrowdStep)->Arg(100)->Arg(200)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);
 
-// The same step while one free body (a dropped weapon) is being simulated: Bullet's world then
-// has to hold every solid unit, moved each step, which is the cost of "a Bullet body per unit".
+// The same step while a free body (a dropped weapon) is simulated in the middle of the crowd:
+// the units around it must then be in Bullet's world as well, moved every step.
 void BM_CrowdStepWithAFreeBody(benchmark::State& state) {
     Scene s(static_cast<int>(state.range(0)));
     SceneObject* weapon = SceneObject::Create("Weapon");
-    weapon->GetTransform()->SetPosition({0, 50, 100});
     weapon->AddComponent<SphereCollider>()->radius = 0.2f;
-    weapon->AddComponent<RigidBody>()->useGravity = false;
+    auto* rb = weapon->AddComponent<RigidBody>();
+    rb->useGravity = false;
     for (int i = 0; i < 50; ++i) s.Step(0.02f);
+    double simulate = 0;
+    long steps = 0;
     for (auto _ : state) {
-        weapon->GetComponent<RigidBody>()->WakeUp();
-        s.Step(0.02f);
+        s.Move(0.02f);
+        weapon->GetTransform()->SetPosition({0.1f, 1.2f, s.z});
+        rb->SetVelocity({0, 0, 20});
+        s.physics.Step(0.02f);
+        simulate += s.physics.LastStepStats().simulateMicros;
+        ++steps;
     }
+    state.counters["us_simulate"] = simulate / steps;
 }
 BENCHMARK(BM_CrowdStepWithAFreeBody)->Arg(100)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);
 

@@ -8,8 +8,11 @@
 //     kinematic units never even visits its own pairs. Ray casts and sphere overlaps walk them too.
 //   * Bullet's dynamics world, which holds what dynamic bodies must bounce off: dynamic bodies
 //     and solid colliders. Its membership and poses are brought up to date lazily, only before a
-//     step that simulates dynamic bodies or a character sweep, so a level without free bodies
-//     pays nothing for it, and units spawned at one point are added where they end up.
+//     step that simulates dynamic bodies or a character sweep, and for kinematic solids only
+//     near those bodies; so a level without free bodies pays nothing for it, a dropped weapon
+//     pays for the few units around it, and units spawned at one point are added where they
+//     end up. (Measured: pushing a 300-unit crowd into Bullet every step costs about what the
+//     whole raw-Bullet reference step costs.)
 #pragma once
 
 #include <cstdint>
@@ -97,6 +100,7 @@ struct ColliderProxy {
     bool inBullet = false;
     bool bulletDirty = true;     // kind, shape or flags changed: re-add before the next use
     uint64_t bulletStamp = 0;    // poseStamp last pushed to Bullet
+    uint64_t bulletStep = 0;     // World step in which it was last pushed
     // Applied rigid body settings, to notice field changes.
     float appliedMass = -1.0f, appliedDrag = -1.0f, appliedAngularDrag = -1.0f;
     bool appliedGravity = true;
@@ -127,7 +131,14 @@ public:
     void Step(float dt);
     void SyncPoses();  // fields and transforms into our trees
     void SyncOne(ColliderProxy* p);
-    void SyncBullet(bool stepping);
+    // Brings Bullet's world up to date where it matters: dynamic bodies, static solids, and
+    // kinematic solids near an awake dynamic body (or near `extra`, a character's sweep). A
+    // kinematic solid far from all of them is left as it was: it cannot touch anything that
+    // moves this step, and a crowd of them would otherwise be pushed into Bullet every step.
+    struct Region {
+        glm::vec3 min, max;
+    };
+    void SyncBullet(bool stepping, float dt, const Region* extra = nullptr);
     const PhysicsStepStats& Stats() const { return stats_; }
 
     bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
@@ -225,6 +236,8 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
     bool steppedBullet_ = false;
+    std::vector<Region> regions_;
+    uint64_t stepCount_ = 0;
 };
 
 // Conversions.

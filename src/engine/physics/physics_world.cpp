@@ -23,6 +23,9 @@ constexpr float kLeafPrediction = 2.0f;
 constexpr int kReinsertLookahead = 2;
 constexpr int kIncrementalPasses = 4;
 constexpr int kRestStepsBeforeRebuild = 10;
+// How far around an awake dynamic body kinematic solids are brought into Bullet's world, on top
+// of two steps of its motion.
+constexpr float kRegionMargin = 1.0f;
 
 class PairFilter final : public btOverlapFilterCallback {
 public:
@@ -516,17 +519,37 @@ void World::RemoveFromBullet(ColliderProxy* p) {
     p->inBullet = false;
 }
 
-void World::SyncBullet(bool stepping) {
+void World::SyncBullet(bool stepping, float dt, const Region* extra) {
+    // Where moving things may reach this step.
+    regions_.clear();
+    if (extra) regions_.push_back(*extra);
+    for (const ColliderProxy* p : active_) {
+        if (p->kind != BodyKind::Dynamic) continue;
+        glm::vec3 reach(kRegionMargin);
+        if (p->btBody && p->inBullet) {
+            if (!p->btBody->isActive()) continue;  // asleep: touches only what wakes it
+            reach += glm::abs(ToGlm(p->btBody->getLinearVelocity())) * (2.0f * dt);
+        }
+        regions_.push_back({p->shape.min - reach, p->shape.max + reach});
+    }
+    const auto near = [this](const glm::vec3& mn, const glm::vec3& mx) {
+        for (const Region& r : regions_) {
+            if (mn.x <= r.max.x && r.min.x <= mx.x && mn.y <= r.max.y && r.min.y <= mx.y &&
+                mn.z <= r.max.z && r.min.z <= mx.z)
+                return true;
+        }
+        return false;
+    };
     for (ColliderProxy* p : active_) {
         const bool want = !p->trigger || p->kind == BodyKind::Dynamic;
-        if (p->inBullet && (p->bulletDirty || !want)) {
-            if (p->kind == BodyKind::Dynamic && p->btBody) {
-                p->body->velocity_ = ToGlm(p->btBody->getLinearVelocity());
-                p->body->angularVelocity_ = ToGlm(p->btBody->getAngularVelocity());
-            }
-            RemoveFromBullet(p);
-        }
+        if (p->inBullet && (p->bulletDirty || !want)) RemoveFromBullet(p);
         if (!want) continue;
+        if (p->kind == BodyKind::Kinematic && !near(p->shape.min, p->shape.max)) {
+            // Where Bullet still has it matters too: it must not linger there as a ghost.
+            if (!p->inBullet) continue;
+            const btBroadphaseProxy* h = p->btBody->getBroadphaseHandle();
+            if (!near(ToGlm(h->m_aabbMin), ToGlm(h->m_aabbMax))) continue;
+        }
         const btTransform pose(ToBt(p->rotation), ToBt(p->position));
         if (!p->inBullet) {
             if (p->bulletDirty || !p->btBody) EnsureBullet(p);
@@ -540,14 +563,21 @@ void World::SyncBullet(bool stepping) {
             }
             p->inBullet = true;
             p->bulletStamp = p->poseStamp;
+            p->bulletStep = stepCount_;
             continue;
         }
-        if (p->bulletStamp == p->poseStamp) continue;
+        if (p->bulletStamp == p->poseStamp) {
+            p->bulletStep = stepCount_;
+            continue;
+        }
         btRigidBody* body = p->btBody.get();
         body->setWorldTransform(pose);
         // A kinematic body keeps its last stepped pose as the interpolation pose: Bullet derives
-        // its velocity from the two, so dynamic bodies it hits are pushed along.
-        if (p->kind == BodyKind::Dynamic || !stepping) body->setInterpolationWorldTransform(pose);
+        // its velocity from the two, so dynamic bodies it hits are pushed along. One that was
+        // left out for a while starts from rest instead of from a leap.
+        const bool followed = stepping && p->bulletStep + 1 == stepCount_;
+        if (p->kind == BodyKind::Dynamic || !followed) body->setInterpolationWorldTransform(pose);
+        p->bulletStep = stepCount_;
         if (p->kind != BodyKind::Static) body->activate(true);
         dynamics_->updateSingleAabb(body);
         p->bulletStamp = p->poseStamp;
@@ -604,12 +634,13 @@ void World::Step(float dt) {
         return std::chrono::duration<float, std::micro>(b - a).count();
     };
     stats_ = {};
+    ++stepCount_;
     const auto t0 = Clock::now();
     SyncPoses();
     const auto t1 = Clock::now();
     steppedBullet_ = false;
     if (dynamicCount_ > 0 && dt > 0.0f) {
-        SyncBullet(true);
+        SyncBullet(true, dt);
         for (ColliderProxy* p : active_) {
             if (p->kind == BodyKind::Dynamic && p->btBody) {
                 p->stepVelocity = ToGlm(p->btBody->getLinearVelocity());

@@ -92,6 +92,26 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformAndPushesDynamicOnes) {
     EXPECT_GE(Rec(ball).Count("collide Pusher"), 1);
 }
 
+// Kinematic solids far from every moving body are left out of the simulation until one comes
+// near: a wall brought in front of a rolling ball stops it, and a wall taken away does not
+// linger where it was.
+TEST_F(PhysicsTest, FarKinematicSolidsJoinTheSimulationWhenNeeded) {
+    SceneObject* ball = Sphere("Ball", {0, 0, 0}, 0.5f, false, Body::Dynamic);
+    SceneObject* wall = Box("Wall", {50, 0, 0}, {0.5f, 4, 4}, false, Body::Kinematic);
+    ball->GetComponent<RigidBody>()->SetVelocity({2, 0, 0});
+    Steps(5);
+    wall->GetTransform()->SetPosition({1.5f, 0, 0});
+    Steps(25);
+    EXPECT_LT(ball->GetTransform()->Position().x, 1.0f);
+    EXPECT_EQ(Rec(ball).Count("collide Wall"), 1);
+
+    ball->GetTransform()->SetPosition({0, 0, 0});
+    ball->GetComponent<RigidBody>()->SetVelocity({2, 0, 0});
+    wall->GetTransform()->SetPosition({50, 0, 0});
+    Steps(50);
+    EXPECT_GT(ball->GetTransform()->Position().x, 1.9f);
+}
+
 TEST_F(PhysicsTest, SettingADynamicBodysTransformTeleportsIt) {
     SceneObject* ball = Sphere("Ball", {0, 0, 0}, 0.5f, false, Body::Dynamic);
     auto* rb = ball->GetComponent<RigidBody>();
