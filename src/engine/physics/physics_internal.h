@@ -222,7 +222,6 @@ private:
     };
     std::vector<Event> events_;
     std::vector<Collision> collisionsA_, collisionsB_;
-    bool dispatching_ = false;
 
     uint32_t layerMask_[32];
     glm::vec3 gravity_{0.0f, -9.81f, 0.0f};

@@ -790,7 +790,6 @@ void World::Dispatch() {
         FillCollision(e.pair, false, collisionsB_.back());
         e.pair.manifold = static_cast<int>(collisionsA_.size()) - 1;
     }
-    dispatching_ = true;
     for (const Event& e : events_) {
         const uint32_t serialA = static_cast<uint32_t>(e.pair.key >> 32);
         const uint32_t serialB = static_cast<uint32_t>(e.pair.key & 0xffffffffu);
@@ -809,7 +808,6 @@ void World::Dispatch() {
             CallCollision(b, a, collisionsB_[e.pair.manifold]);
         }
     }
-    dispatching_ = false;
     previous_.swap(current_);
     current_.clear();
 }
