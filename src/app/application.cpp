@@ -20,6 +20,7 @@
 #include "engine/assets/assets.h"
 #include "engine/services/game_analytics.h"
 #include "engine/tween/tween_system.h"
+#include "engine/physics/physics.h"
 
 namespace game {
 void RegisterGameComponents();
@@ -72,6 +73,8 @@ int RunApplication(int argc, char** argv) {
         // Both count in the tween phase, timers first; both go before the engine does.
         engine::TimerManager timers;
         engine::TweenSystem tweens;
+        // Headless runs need contacts and queries too; it steps in the engine's physics phase.
+        engine::Physics physics;
         engine::RegisterEngineComponents();
         game::RegisterGameComponents();
 

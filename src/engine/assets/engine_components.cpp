@@ -2,6 +2,7 @@
 
 #include "engine/anim/anim_components.h"
 #include "engine/render/render_components.h"
+#include "engine/physics/physics_components.h"
 
 namespace engine {
 
@@ -9,6 +10,7 @@ namespace engine {
 void RegisterEngineComponents() {
     RegisterRenderComponents();
     RegisterAnimComponents();
+    RegisterPhysicsComponents();
 }
 
 }  // namespace engine

@@ -1,0 +1,45 @@
+#include "engine/physics/physics_components.h"
+
+#include "engine/assets/component_registry.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/physics/sphere_collider.h"
+
+namespace engine {
+
+void RegisterPhysicsComponents() {
+    ComponentRegistry::Register<BoxCollider>("BoxCollider")
+        .Field("isTrigger", &Collider::isTrigger)
+        .Field("center", &Collider::center)
+        .Field("size", &BoxCollider::size);
+    ComponentRegistry::Register<SphereCollider>("SphereCollider")
+        .Field("isTrigger", &Collider::isTrigger)
+        .Field("center", &Collider::center)
+        .Field("radius", &SphereCollider::radius);
+    ComponentRegistry::Register<CapsuleCollider>("CapsuleCollider")
+        .Field("isTrigger", &Collider::isTrigger)
+        .Field("center", &Collider::center)
+        .Field("radius", &CapsuleCollider::radius)
+        .Field("height", &CapsuleCollider::height)
+        .Field("direction", &CapsuleCollider::direction);
+    ComponentRegistry::Register<RigidBody>("RigidBody")
+        .Field("mass", &RigidBody::mass)
+        .Field("drag", &RigidBody::drag)
+        .Field("angularDrag", &RigidBody::angularDrag)
+        .Field("useGravity", &RigidBody::useGravity)
+        .Field("isKinematic", &RigidBody::isKinematic)
+        .Field("constraints", &RigidBody::constraints);
+    ComponentRegistry::Register<CharacterController>("CharacterController")
+        .Field("isTrigger", &Collider::isTrigger)
+        .Field("center", &Collider::center)
+        .Field("radius", &CharacterController::radius)
+        .Field("height", &CharacterController::height)
+        .Field("slopeLimit", &CharacterController::slopeLimit)
+        .Field("stepOffset", &CharacterController::stepOffset)
+        .Field("skinWidth", &CharacterController::skinWidth)
+        .Field("minMoveDistance", &CharacterController::minMoveDistance);
+}
+
+}  // namespace engine

@@ -1,0 +1,248 @@
+// engine/physics — internals of the physics world: collider proxies, our contact trees and the
+// Bullet dynamics world. Not for game code (it includes Bullet).
+//
+// Two structures hold colliders:
+//   * our trees (one btDbvt per "bucket": layer × trigger × has-a-body). Every collider in the
+//     world is in exactly one. Trigger pairs are found by colliding only bucket pairs that can
+//     report (a trigger in one, a body in one, layers not ignored), so a packed crowd of solid
+//     kinematic units never even visits its own pairs. Ray casts and sphere overlaps walk them too.
+//   * Bullet's dynamics world, which holds what dynamic bodies must bounce off: dynamic bodies
+//     and solid colliders. Its membership and poses are brought up to date lazily, only before a
+//     step that simulates dynamic bodies or a character sweep, and for kinematic solids only
+//     near those bodies; so a level without free bodies pays nothing for it, a dropped weapon
+//     pays for the few units around it, and units spawned at one point are added where they
+//     end up. (Measured: pushing a 300-unit crowd into Bullet every step costs about what the
+//     whole raw-Bullet reference step costs.)
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/geometry_internal.h"
+#include "engine/physics/physics.h"
+
+namespace engine {
+class SceneObject;
+class Transform;
+class RigidBody;
+class CharacterController;
+}  // namespace engine
+
+namespace engine::physics_detail {
+
+enum class BodyKind : unsigned char { Static, Kinematic, Dynamic };
+
+// The behaviours of one object that get contact calls, remembered with the component list they
+// came from: a contact call then costs a few pointer compares instead of a dynamic_cast per
+// component. The list is rebuilt when the object's components are no longer the same ones (same
+// addresses and same types, in the same order).
+struct TargetCache {
+    const SceneObject* object = nullptr;
+    std::vector<std::pair<const Component*, const std::type_info*>> seen;
+    std::vector<Behaviour*> behaviours;
+    const std::vector<Behaviour*>& For(SceneObject* o);
+};
+
+struct ColliderProxy {
+    explicit ColliderProxy(Collider* c);
+    ~ColliderProxy();
+
+    Collider* collider;
+    SceneObject* owner;
+    Transform* transform;
+    World* world = nullptr;
+
+    // Membership.
+    bool inWorld = false;
+    int slot = -1;          // index in World::slots_ while in the world
+    int activeIndex = -1;   // index in World::active_
+    uint32_t serial = 0;    // new for every entry into the world; pairs refer to it
+
+    // What the collider looked like at the last poll.
+    Collider::ShapeParams params;
+    bool trigger = false;
+    int layer = 0;
+    glm::vec3 centre{0.0f};
+    glm::vec3 scale{1.0f};
+    Transform* parentSeen = nullptr;
+
+    // Body.
+    RigidBody* body = nullptr;  // attached rigid body (own object or an ancestor)
+    bool primary = false;       // this collider carries `body`'s simulation
+    bool character = false;
+    BodyKind kind = BodyKind::Static;
+    bool HasBody() const { return body != nullptr || character; }
+
+    // Pose and shape in the world.
+    uint64_t version = 0;       // transform WorldVersion the pose was computed from
+    uint64_t poseStamp = 0;     // rises with every new pose
+    glm::vec3 position{0.0f};   // shape centre
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    WorldShape shape;
+    float segmentHalf = 0.0f;   // capsule: half the distance between the cap centres
+    int axis = 1;               // capsule: local axis
+    btDbvtNode* leaf = nullptr;
+    int bucket = -1;
+
+    // Bullet.
+    std::unique_ptr<btCollisionShape> btShape;
+    std::unique_ptr<btRigidBody> btBody;
+    bool inBullet = false;
+    bool bulletDirty = true;     // kind, shape or flags changed: re-add before the next use
+    uint64_t bulletStamp = 0;    // poseStamp last pushed to Bullet
+    uint64_t bulletStep = 0;     // World step in which it was last pushed
+    // Applied rigid body settings, to notice field changes.
+    float appliedMass = -1.0f, appliedDrag = -1.0f, appliedAngularDrag = -1.0f;
+    bool appliedGravity = true;
+    uint32_t appliedConstraints = 0xffffffffu;
+    glm::vec3 appliedGravityVector{0.0f};
+    glm::vec3 stepVelocity{0.0f};  // dynamic bodies: velocity before the last step's solve
+    TargetCache targets[2];        // the collider's object, the body's object
+};
+
+class World {
+public:
+    static constexpr int kBuckets = 32 * 4;
+
+    World();
+    ~World();
+
+    static World* Current();
+
+    // Collider membership (from Collider's life-cycle calls).
+    void Add(Collider* c);
+    void Remove(Collider* c);
+    void Forget(Collider* c);  // the collider is being deleted
+    // Rigid body life cycle: colliders on its object and below re-resolve their body.
+    void RefreshBodies(RigidBody* rb);
+    void ForgetBody(RigidBody* rb);
+
+    // The step and its parts.
+    void Step(float dt);
+    void SyncPoses();  // fields and transforms into our trees
+    void SyncOne(ColliderProxy* p);
+    // Brings Bullet's world up to date where it matters: dynamic bodies, static solids, and
+    // kinematic solids near an awake dynamic body (or near `extra`, a character's sweep). A
+    // kinematic solid far from all of them is left as it was: it cannot touch anything that
+    // moves this step, and a crowd of them would otherwise be pushed into Bullet every step.
+    struct Region {
+        glm::vec3 min, max;
+    };
+    void SyncBullet(bool stepping, float dt, const Region* extra = nullptr);
+    const PhysicsStepStats& Stats() const { return stats_; }
+
+    bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                 uint32_t mask, RaycastHit& hit, QueryTriggers triggers);
+    int OverlapSphere(const glm::vec3& centre, float radius, std::vector<Collider*>& out,
+                      uint32_t mask, QueryTriggers triggers);
+
+    glm::vec3 Gravity() const { return gravity_; }
+    void SetGravity(const glm::vec3& g);
+    void IgnoreLayerCollision(int a, int b, bool ignore);
+    bool LayersCollide(int a, int b) const { return (layerMask_[a] >> b) & 1u; }
+
+    btDiscreteDynamicsWorld& Bullet() { return *dynamics_; }
+    ColliderProxy* ProxyOf(const btCollisionObject* o) const {
+        return static_cast<ColliderProxy*>(o->getUserPointer());
+    }
+    // Whether the Bullet world should let these two touch at all.
+    bool BulletPairWanted(const ColliderProxy* a, const ColliderProxy* b) const;
+    bool SameBody(const ColliderProxy* a, const ColliderProxy* b) const;
+
+    void EnsureBullet(ColliderProxy* p);  // shape and body objects exist and match the params
+    // Makes the Bullet body usable now (a force added right after enabling).
+    void PrepareBody(ColliderProxy* p);
+    // Gravity as it applies to `p`'s body now.
+    void ApplyGravity(ColliderProxy* p);
+
+private:
+    struct Pair {
+        uint64_t key;       // (lower serial << 32) | higher serial
+        int slotA, slotB;   // slots of the lower and the higher serial
+        uint8_t kind;       // 0 trigger, 1 collision
+        int manifold;       // index into manifolds_ for collision pairs, else -1
+        bool operator<(const Pair& o) const {
+            return key != o.key ? key < o.key : kind < o.kind;
+        }
+    };
+    struct TreeCollider;
+
+    void Poll(ColliderProxy* p);
+    bool UpdatePose(ColliderProxy* p);  // true when the pose changed
+    void PlaceInTree(ColliderProxy* p, const glm::vec3& displacement);
+    void RemoveFromTree(ColliderProxy* p);
+    void ResolveBody(ColliderProxy* p);
+    void ApplyBodySettings(ColliderProxy* p);
+    void RemoveFromBullet(ColliderProxy* p);
+    int BucketOf(const ColliderProxy* p) const {
+        return p->layer * 4 + (p->trigger ? 2 : 0) + (p->HasBody() ? 1 : 0);
+    }
+    void RebuildBucketPairs();
+    void FindTriggerPairs();
+    void FindCollisionPairs();
+    void Dispatch();
+    bool Alive(int slot, uint32_t serial) const;
+    void CallTrigger(ColliderProxy* self, ColliderProxy* other, int which);
+    void CallCollision(ColliderProxy* self, ColliderProxy* other, const Collision& c);
+    void FillCollision(const Pair& p, bool forA, Collision& out) const;
+    void WriteBack();
+
+    // Our trees.
+    btDbvt trees_[kBuckets];
+    int bucketCount_[kBuckets] = {};
+    bool bucketChanged_[kBuckets] = {};    // leaves inserted, moved or removed this step
+    bool bucketOptimized_[kBuckets] = {};  // rebuilt top-down since its last change
+    int bucketRest_[kBuckets] = {};        // steps since its last change
+    std::vector<std::pair<int, int>> bucketPairs_;
+    bool bucketPairsDirty_ = true;
+
+    // Colliders.
+    std::vector<ColliderProxy*> slots_;
+    std::vector<int> freeSlots_;
+    std::vector<ColliderProxy*> active_;
+    uint32_t nextSerial_ = 1;
+    int dynamicCount_ = 0;
+
+    // Contacts: this step's and the previous step's touching pairs, sorted.
+    std::vector<Pair> current_, previous_;
+    std::vector<const btPersistentManifold*> manifolds_;
+    struct Event {
+        Pair pair;
+        int which;  // 0 enter, 1 stay, 2 exit
+    };
+    std::vector<Event> events_;
+    std::vector<Collision> collisionsA_, collisionsB_;
+
+    uint32_t layerMask_[32];
+    glm::vec3 gravity_{0.0f, -9.81f, 0.0f};
+    PhysicsStepStats stats_;
+
+    // Bullet.
+    std::unique_ptr<btDefaultCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
+    std::unique_ptr<btOverlapFilterCallback> filter_;
+    bool steppedBullet_ = false;
+    std::vector<Region> regions_;
+    uint64_t stepCount_ = 0;
+};
+
+// Conversions.
+inline btVector3 ToBt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline glm::quat ToGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,984 @@
+#include <algorithm>
+#include <chrono>
+#include <cassert>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/physics_internal.h"
+#include "engine/physics/rigid_body.h"
+
+namespace engine::physics_detail {
+namespace {
+
+World* g_world = nullptr;
+
+// Fattening of tree leaves: a leaf is re-inserted only when its shape leaves the fat box, which
+// is grown by this margin and by two steps' worth of its last displacement (so a unit running
+// at a steady speed is re-inserted every third step or so rather than every step).
+constexpr float kLeafMargin = 0.05f;
+constexpr float kLeafPrediction = 2.0f;
+constexpr int kReinsertLookahead = 2;
+constexpr int kIncrementalPasses = 4;
+constexpr int kRestStepsBeforeRebuild = 10;
+// How far around an awake dynamic body kinematic solids are brought into Bullet's world, on top
+// of two steps of its motion.
+constexpr float kRegionMargin = 1.0f;
+
+class PairFilter final : public btOverlapFilterCallback {
+public:
+    explicit PairFilter(const World* w) : world_(w) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+        auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+        const ColliderProxy* a = world_->ProxyOf(o0);
+        const ColliderProxy* b = world_->ProxyOf(o1);
+        if (!a || !b) return true;
+        return world_->BulletPairWanted(a, b);
+    }
+
+private:
+    const World* world_;
+};
+
+uint64_t PairKey(uint32_t a, uint32_t b) {
+    return (static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
+}
+
+}  // namespace
+
+ColliderProxy::ColliderProxy(Collider* c)
+    : collider(c), owner(c->Owner()), transform(c->GetTransform()) {}
+
+ColliderProxy::~ColliderProxy() = default;
+
+struct World::TreeCollider final : btDbvt::ICollide {
+    World* world = nullptr;
+    void Process(const btDbvtNode* na, const btDbvtNode* nb) override {
+        if (na == nb) return;
+        auto* a = static_cast<ColliderProxy*>(na->data);
+        auto* b = static_cast<ColliderProxy*>(nb->data);
+        if (a->owner == b->owner || world->SameBody(a, b)) return;
+        if (!ShapesOverlap(a->shape, b->shape)) return;
+        if (a->serial > b->serial) std::swap(a, b);
+        world->current_.push_back({PairKey(a->serial, b->serial), a->slot, b->slot, 0, -1});
+    }
+};
+
+World::World() {
+    assert(!g_world && "one physics world at a time");
+    g_world = this;
+    for (uint32_t& m : layerMask_) m = 0xffffffffu;
+    // A moved leaf is re-inserted from a near ancestor instead of the root: units move a little
+    // each step, so the right place is nearly always close by, and the cost stays flat as the
+    // tree grows.
+    for (btDbvt& t : trees_) t.m_lkhd = kReinsertLookahead;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    dynamics_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
+                                                          solver_.get(), config_.get());
+    // Static colliders never move by themselves: recomputing their bounds every step is the
+    // largest fixed cost of a big static level.
+    dynamics_->setForceUpdateAllAabbs(false);
+    dynamics_->setGravity(ToBt(gravity_));
+    filter_ = std::make_unique<PairFilter>(this);
+    dynamics_->getPairCache()->setOverlapFilterCallback(filter_.get());
+}
+
+World::~World() {
+    for (ColliderProxy* p : active_) {
+        RemoveFromTree(p);
+        RemoveFromBullet(p);
+        p->inWorld = false;
+        p->world = nullptr;
+        p->slot = -1;
+        p->activeIndex = -1;
+        if (p->body && p->body->primary_ == p) p->body->primary_ = nullptr;
+    }
+    active_.clear();
+    slots_.clear();
+    dynamics_.reset();
+    g_world = nullptr;
+}
+
+World* World::Current() { return g_world; }
+
+// ---- membership -----------------------------------------------------------------------------
+
+void World::Add(Collider* c) {
+    if (!c->proxy_) c->proxy_ = std::make_unique<ColliderProxy>(c);
+    ColliderProxy* p = c->proxy_.get();
+    if (p->inWorld) return;
+    p->world = this;
+    p->inWorld = true;
+    p->serial = nextSerial_++;
+    if (!freeSlots_.empty()) {
+        p->slot = freeSlots_.back();
+        freeSlots_.pop_back();
+        slots_[p->slot] = p;
+    } else {
+        p->slot = static_cast<int>(slots_.size());
+        slots_.push_back(p);
+    }
+    p->activeIndex = static_cast<int>(active_.size());
+    active_.push_back(p);
+
+    p->params = c->Shape();
+    p->character = p->params.character;
+    p->centre = c->center;
+    p->trigger = c->isTrigger;
+    p->layer = p->owner->Layer();
+    p->parentSeen = p->transform->Parent();
+    ResolveBody(p);
+    p->version = 0;
+    p->bulletDirty = true;
+    UpdatePose(p);
+}
+
+void World::Remove(Collider* c) {
+    ColliderProxy* p = c->proxy_.get();
+    if (!p || !p->inWorld) return;
+    RemoveFromTree(p);
+    if (p->primary && p->body && p->btBody && p->kind == BodyKind::Dynamic) {
+        p->body->velocity_ = ToGlm(p->btBody->getLinearVelocity());
+        p->body->angularVelocity_ = ToGlm(p->btBody->getAngularVelocity());
+    }
+    RemoveFromBullet(p);
+    slots_[p->slot] = nullptr;
+    freeSlots_.push_back(p->slot);
+    ColliderProxy* last = active_.back();
+    active_[p->activeIndex] = last;
+    last->activeIndex = p->activeIndex;
+    active_.pop_back();
+    p->inWorld = false;
+    p->world = nullptr;
+    p->slot = -1;
+    p->activeIndex = -1;
+    RigidBody* rb = p->body;
+    const bool wasPrimary = p->primary;
+    if (rb && rb->primary_ == p) rb->primary_ = nullptr;
+    p->primary = false;
+    p->body = nullptr;
+    // Another collider on the body's object takes over its simulation.
+    if (wasPrimary && rb && !rb->IsDestroying()) {
+        std::vector<Collider*> others;
+        rb->Owner()->GetComponents<Collider>(others);
+        for (Collider* o : others) {
+            if (o->proxy_ && o->proxy_->inWorld) {
+                ResolveBody(o->proxy_.get());
+                if (rb->primary_) break;
+            }
+        }
+    }
+}
+
+void World::Forget(Collider* c) { Remove(c); }
+
+void World::ResolveBody(ColliderProxy* p) {
+    RigidBody* rb = nullptr;
+    bool own = false;
+    for (Transform* t = p->transform; t; t = t->Parent()) {
+        auto* r = t->Owner()->GetComponent<RigidBody>();
+        if (r && r->IsActiveAndEnabled() && !r->IsDestroying()) {
+            rb = r;
+            own = t == p->transform;
+            break;
+        }
+    }
+    if (p->body && p->body != rb && p->body->primary_ == p) p->body->primary_ = nullptr;
+    const BodyKind oldKind = p->kind;
+    const bool hadBody = p->HasBody();
+    const bool wasPrimary = p->primary;
+    p->body = rb;
+    p->primary = false;
+    if (rb && own && !p->character && (!rb->primary_ || rb->primary_ == p)) {
+        rb->primary_ = p;
+        p->primary = true;
+    }
+    if (p->primary && !rb->isKinematic) {
+        p->kind = BodyKind::Dynamic;
+    } else if (p->HasBody()) {
+        p->kind = BodyKind::Kinematic;
+    } else {
+        p->kind = BodyKind::Static;
+    }
+    if (p->kind != oldKind || wasPrimary != p->primary) p->bulletDirty = true;
+    if (hadBody != p->HasBody() && p->leaf) {
+        RemoveFromTree(p);
+        p->version = 0;
+        UpdatePose(p);
+    }
+}
+
+void World::RefreshBodies(RigidBody* rb) {
+    std::vector<Collider*> colliders;
+    rb->Owner()->GetComponentsInChildren<Collider>(colliders, false);
+    for (Collider* c : colliders) {
+        if (c->proxy_ && c->proxy_->inWorld) ResolveBody(c->proxy_.get());
+    }
+}
+
+void World::ForgetBody(RigidBody* rb) {
+    rb->primary_ = nullptr;
+    for (ColliderProxy* p : active_) {
+        if (p->body == rb) {
+            p->body = nullptr;
+            p->primary = false;
+            ResolveBody(p);
+        }
+    }
+}
+
+// ---- poses and trees ------------------------------------------------------------------------
+
+void World::Poll(ColliderProxy* p) {
+    Collider* c = p->collider;
+    if (c->IsDestroying() || p->owner->IsDestroying()) {
+        // Gone for contacts at once; the life-cycle calls at the frame's end only tidy up.
+        Remove(c);
+        return;
+    }
+    const Collider::ShapeParams sp = c->Shape();
+    if (!(sp == p->params) || c->center != p->centre) {
+        p->params = sp;
+        p->centre = c->center;
+        p->version = 0;
+        p->bulletDirty = true;
+    }
+    if (c->isTrigger != p->trigger || p->owner->Layer() != p->layer) {
+        p->trigger = c->isTrigger;
+        p->layer = p->owner->Layer();
+        p->bulletDirty = true;
+        p->version = 0;
+    }
+    if (p->transform->Parent() != p->parentSeen) {
+        p->parentSeen = p->transform->Parent();
+        ResolveBody(p);
+    }
+    if (p->primary && p->body) ApplyBodySettings(p);
+    if (p->leaf && BucketOf(p) != p->bucket) {
+        RemoveFromTree(p);
+        p->version = 0;
+    }
+    if (UpdatePose(p)) ++stats_.movedColliders;
+}
+
+bool World::UpdatePose(ColliderProxy* p) {
+    const uint64_t v = p->transform->WorldVersion();
+    if (v == p->version && p->leaf) return false;
+    p->version = v;
+    const glm::vec3 pos = p->transform->Position();
+    const glm::quat rot = p->transform->Rotation();
+    const glm::vec3 scale = glm::abs(p->transform->LossyScale());
+    if (scale != p->scale) {
+        p->scale = scale;
+        p->bulletDirty = true;
+    }
+    const glm::vec3 centre = pos + rot * (p->centre * scale);
+    const glm::vec3 displacement = p->leaf ? centre - p->position : glm::vec3(0.0f);
+    p->position = centre;
+    p->rotation = rot;
+    ++p->poseStamp;
+
+    WorldShape& s = p->shape;
+    const glm::mat3 axes = glm::mat3_cast(rot);
+    const Collider::ShapeParams& sp = p->params;
+    switch (sp.kind) {
+        case 0:
+            s.kind = ShapeKind::Box;
+            s.c = centre;
+            s.axes = axes;
+            s.half = 0.5f * glm::abs(sp.size) * scale;
+            break;
+        case 1:
+            s.kind = ShapeKind::Sphere;
+            s.c = centre;
+            s.r = std::abs(sp.radius) * std::max(scale.x, std::max(scale.y, scale.z));
+            break;
+        default: {
+            const int d = std::clamp(sp.direction, 0, 2);
+            const float across = std::max(scale[(d + 1) % 3], scale[(d + 2) % 3]);
+            s.kind = ShapeKind::Capsule;
+            s.r = std::abs(sp.radius) * across;
+            const float h = std::max(std::abs(sp.height) * scale[d], 2.0f * s.r);
+            p->segmentHalf = 0.5f * h - s.r;
+            p->axis = d;
+            s.c = centre;
+            s.a = centre - axes[d] * p->segmentHalf;
+            s.b = centre + axes[d] * p->segmentHalf;
+            break;
+        }
+    }
+    s.ComputeBounds();
+    PlaceInTree(p, displacement);
+    return true;
+}
+
+void World::PlaceInTree(ColliderProxy* p, const glm::vec3& displacement) {
+    btDbvtVolume vol = btDbvtVolume::FromMM(ToBt(p->shape.min), ToBt(p->shape.max));
+    if (!p->leaf) {
+        const int b = BucketOf(p);
+        p->leaf = trees_[b].insert(vol, p);
+        p->bucket = b;
+        bucketChanged_[b] = true;
+        if (bucketCount_[b]++ == 0) bucketPairsDirty_ = true;
+        return;
+    }
+    if (trees_[p->bucket].update(p->leaf, vol, ToBt(displacement * kLeafPrediction),
+                                 kLeafMargin)) {
+        bucketChanged_[p->bucket] = true;
+    }
+}
+
+void World::RemoveFromTree(ColliderProxy* p) {
+    if (!p->leaf) return;
+    trees_[p->bucket].remove(p->leaf);
+    bucketChanged_[p->bucket] = true;
+    p->leaf = nullptr;
+    if (--bucketCount_[p->bucket] == 0) bucketPairsDirty_ = true;
+    p->bucket = -1;
+}
+
+void World::SyncOne(ColliderProxy* p) {
+    if (p->inWorld) Poll(p);
+}
+
+void World::SyncPoses() {
+    dynamicCount_ = 0;
+    stats_.movedColliders = 0;
+    // Backwards: Poll may remove the proxy, which moves the last one into its place. The loop
+    // is bound by memory (collider, object and transform of every proxy), so the next ones are
+    // fetched ahead.
+    for (size_t i = active_.size(); i-- > 0;) {
+        if (i >= 8) __builtin_prefetch(active_[i - 8]);
+        if (i >= 4) {
+            const ColliderProxy* q = active_[i - 4];
+            __builtin_prefetch(q->collider);
+            __builtin_prefetch(q->transform);
+            __builtin_prefetch(q->owner);
+        }
+        ColliderProxy* p = active_[i];
+        Poll(p);
+        if (p->inWorld && p->kind == BodyKind::Dynamic) ++dynamicCount_;
+    }
+}
+
+// ---- rigid bodies ---------------------------------------------------------------------------
+
+bool World::SameBody(const ColliderProxy* a, const ColliderProxy* b) const {
+    return a->body && a->body == b->body;
+}
+
+bool World::BulletPairWanted(const ColliderProxy* a, const ColliderProxy* b) const {
+    if (a->owner == b->owner || SameBody(a, b)) return false;
+    if (a->trigger || b->trigger) return false;
+    if (!LayersCollide(a->layer, b->layer)) return false;
+    return a->kind == BodyKind::Dynamic || b->kind == BodyKind::Dynamic;
+}
+
+void World::ApplyGravity(ColliderProxy* p) {
+    btRigidBody* body = p->btBody.get();
+    if (!body || p->kind != BodyKind::Dynamic) return;
+    const bool use = p->body->useGravity;
+    body->setFlags(use ? body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY
+                       : body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    body->setGravity(use ? ToBt(gravity_) : btVector3(0, 0, 0));
+    p->appliedGravity = use;
+    p->appliedGravityVector = gravity_;
+}
+
+void World::ApplyBodySettings(ColliderProxy* p) {
+    RigidBody* rb = p->body;
+    const BodyKind want = rb->isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
+    if (want != p->kind) {
+        p->kind = want;
+        p->bulletDirty = true;
+        return;
+    }
+    btRigidBody* body = p->btBody.get();
+    if (!body || p->bulletDirty || p->kind != BodyKind::Dynamic) return;
+    if (rb->mass != p->appliedMass) {
+        const float m = std::max(rb->mass, 1e-4f);
+        btVector3 inertia(0, 0, 0);
+        body->getCollisionShape()->calculateLocalInertia(m, inertia);
+        body->setMassProps(m, inertia);
+        body->updateInertiaTensor();
+        p->appliedMass = rb->mass;
+    }
+    if (rb->drag != p->appliedDrag || rb->angularDrag != p->appliedAngularDrag) {
+        // Per-second drag as a fraction of velocity lost per second.
+        body->setDamping(1.0f - std::exp(-std::max(rb->drag, 0.0f)),
+                         1.0f - std::exp(-std::max(rb->angularDrag, 0.0f)));
+        p->appliedDrag = rb->drag;
+        p->appliedAngularDrag = rb->angularDrag;
+    }
+    if (rb->constraints != p->appliedConstraints) {
+        using namespace RigidBodyConstraints;
+        const uint32_t c = rb->constraints;
+        const btVector3 lin(c & FreezePositionX ? 0 : 1, c & FreezePositionY ? 0 : 1,
+                            c & FreezePositionZ ? 0 : 1);
+        const btVector3 ang(c & FreezeRotationX ? 0 : 1, c & FreezeRotationY ? 0 : 1,
+                            c & FreezeRotationZ ? 0 : 1);
+        body->setLinearFactor(lin);
+        body->setAngularFactor(ang);
+        // Factors scale what pushes the body; velocity it already has must go too.
+        body->setLinearVelocity(body->getLinearVelocity() * lin);
+        body->setAngularVelocity(body->getAngularVelocity() * ang);
+        p->appliedConstraints = c;
+    }
+    if (rb->useGravity != p->appliedGravity || gravity_ != p->appliedGravityVector) {
+        ApplyGravity(p);
+        body->activate(true);
+    }
+}
+
+void World::EnsureBullet(ColliderProxy* p) {
+    assert(!p->inBullet);
+    const WorldShape& s = p->shape;
+    std::unique_ptr<btCollisionShape> shape;
+    switch (s.kind) {
+        case ShapeKind::Box: shape = std::make_unique<btBoxShape>(ToBt(s.half)); break;
+        case ShapeKind::Sphere: shape = std::make_unique<btSphereShape>(s.r); break;
+        case ShapeKind::Capsule:
+            if (p->axis == 0) {
+                shape = std::make_unique<btCapsuleShapeX>(s.r, 2.0f * p->segmentHalf);
+            } else if (p->axis == 2) {
+                shape = std::make_unique<btCapsuleShapeZ>(s.r, 2.0f * p->segmentHalf);
+            } else {
+                shape = std::make_unique<btCapsuleShape>(s.r, 2.0f * p->segmentHalf);
+            }
+            break;
+    }
+    const bool fresh = !p->btBody;
+    if (fresh) {
+        btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, shape.get());
+        p->btBody = std::make_unique<btRigidBody>(info);
+        p->btBody->setUserPointer(p);
+    } else {
+        p->btBody->setCollisionShape(shape.get());
+    }
+    p->btShape = std::move(shape);
+    btRigidBody* body = p->btBody.get();
+    int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
+                                              btCollisionObject::CF_KINEMATIC_OBJECT |
+                                              btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    if (p->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    p->appliedMass = p->appliedDrag = p->appliedAngularDrag = -1.0f;
+    p->appliedConstraints = 0xffffffffu;
+    p->bulletDirty = false;
+    switch (p->kind) {
+        case BodyKind::Static:
+            flags |= btCollisionObject::CF_STATIC_OBJECT;
+            body->setMassProps(0.0f, btVector3(0, 0, 0));
+            break;
+        case BodyKind::Kinematic:
+            flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+            body->setMassProps(0.0f, btVector3(0, 0, 0));
+            body->setLinearVelocity(btVector3(0, 0, 0));
+            body->setAngularVelocity(btVector3(0, 0, 0));
+            break;
+        case BodyKind::Dynamic: {
+            body->setCollisionFlags(flags);
+            ApplyBodySettings(p);  // mass, damping, freezes
+            ApplyGravity(p);
+            const float r = std::max(0.01f, std::min({s.r > 0 ? s.r : 1e9f, s.half.x > 0 ? s.half.x : 1e9f,
+                                                      s.half.y > 0 ? s.half.y : 1e9f,
+                                                      s.half.z > 0 ? s.half.z : 1e9f}));
+            // Fast small bodies (a flung weapon) would pass through thin floors in one step.
+            body->setCcdMotionThreshold(r);
+            body->setCcdSweptSphereRadius(0.5f * r);
+            // A rebuilt body keeps its motion; a new one starts with what the RigidBody holds.
+            if (fresh) {
+                body->setLinearVelocity(ToBt(p->body->velocity_) * body->getLinearFactor());
+                body->setAngularVelocity(ToBt(p->body->angularVelocity_) * body->getAngularFactor());
+            }
+            break;
+        }
+    }
+    body->setCollisionFlags(flags);
+    body->updateInertiaTensor();
+}
+
+void World::PrepareBody(ColliderProxy* p) {
+    if (!p->inWorld) return;
+    if (p->primary && p->body) ApplyBodySettings(p);
+    if (p->kind != BodyKind::Dynamic) return;
+    if (!p->btBody || p->bulletDirty) {
+        RemoveFromBullet(p);
+        EnsureBullet(p);
+    }
+}
+
+void World::RemoveFromBullet(ColliderProxy* p) {
+    if (!p->inBullet) return;
+    dynamics_->removeRigidBody(p->btBody.get());
+    p->inBullet = false;
+}
+
+void World::SyncBullet(bool stepping, float dt, const Region* extra) {
+    // Where moving things may reach this step.
+    regions_.clear();
+    if (extra) regions_.push_back(*extra);
+    for (const ColliderProxy* p : active_) {
+        if (p->kind != BodyKind::Dynamic) continue;
+        glm::vec3 reach(kRegionMargin);
+        if (p->btBody && p->inBullet) {
+            if (!p->btBody->isActive()) continue;  // asleep: touches only what wakes it
+            reach += glm::abs(ToGlm(p->btBody->getLinearVelocity())) * (2.0f * dt);
+        }
+        regions_.push_back({p->shape.min - reach, p->shape.max + reach});
+    }
+    const auto near = [this](const glm::vec3& mn, const glm::vec3& mx) {
+        for (const Region& r : regions_) {
+            if (mn.x <= r.max.x && r.min.x <= mx.x && mn.y <= r.max.y && r.min.y <= mx.y &&
+                mn.z <= r.max.z && r.min.z <= mx.z)
+                return true;
+        }
+        return false;
+    };
+    for (ColliderProxy* p : active_) {
+        const bool want = !p->trigger || p->kind == BodyKind::Dynamic;
+        if (p->inBullet && (p->bulletDirty || !want)) RemoveFromBullet(p);
+        if (!want) continue;
+        if (p->kind == BodyKind::Kinematic && !near(p->shape.min, p->shape.max)) {
+            // Where Bullet still has it matters too: it must not linger there as a ghost.
+            if (!p->inBullet) continue;
+            const btBroadphaseProxy* h = p->btBody->getBroadphaseHandle();
+            if (!near(ToGlm(h->m_aabbMin), ToGlm(h->m_aabbMax))) continue;
+        }
+        const btTransform pose(ToBt(p->rotation), ToBt(p->position));
+        if (!p->inBullet) {
+            if (p->bulletDirty || !p->btBody) EnsureBullet(p);
+            btRigidBody* body = p->btBody.get();
+            body->setWorldTransform(pose);
+            body->setInterpolationWorldTransform(pose);
+            dynamics_->addRigidBody(body);
+            if (p->kind == BodyKind::Dynamic) {
+                ApplyGravity(p);  // addRigidBody sets the world's gravity on every body
+                body->activate(true);
+            }
+            p->inBullet = true;
+            p->bulletStamp = p->poseStamp;
+            p->bulletStep = stepCount_;
+            continue;
+        }
+        if (p->bulletStamp == p->poseStamp) {
+            p->bulletStep = stepCount_;
+            continue;
+        }
+        btRigidBody* body = p->btBody.get();
+        body->setWorldTransform(pose);
+        // A kinematic body keeps its last stepped pose as the interpolation pose: Bullet derives
+        // its velocity from the two, so dynamic bodies it hits are pushed along. One that was
+        // left out for a while starts from rest instead of from a leap.
+        const bool followed = stepping && p->bulletStep + 1 == stepCount_;
+        if (p->kind == BodyKind::Dynamic || !followed) body->setInterpolationWorldTransform(pose);
+        p->bulletStep = stepCount_;
+        if (p->kind != BodyKind::Static) body->activate(true);
+        dynamics_->updateSingleAabb(body);
+        p->bulletStamp = p->poseStamp;
+    }
+}
+
+void World::WriteBack() {
+    for (ColliderProxy* p : active_) {
+        if (p->kind != BodyKind::Dynamic || !p->inBullet) continue;
+        btRigidBody* body = p->btBody.get();
+        if (!body->isActive()) continue;
+        const btTransform& t = body->getWorldTransform();
+        const glm::quat rot = glm::normalize(ToGlm(t.getRotation()));
+        const glm::vec3 pos = ToGlm(t.getOrigin()) - rot * (p->centre * p->scale);
+        p->transform->SetPositionAndRotation(pos, rot);
+        UpdatePose(p);
+        p->bulletStamp = p->poseStamp;
+    }
+}
+
+void World::SetGravity(const glm::vec3& g) {
+    gravity_ = g;
+    dynamics_->setGravity(ToBt(g));
+    for (ColliderProxy* p : active_) {
+        if (p->kind == BodyKind::Dynamic && p->btBody && !p->bulletDirty) {
+            ApplyGravity(p);
+            p->btBody->activate(true);
+        }
+    }
+}
+
+void World::IgnoreLayerCollision(int a, int b, bool ignore) {
+    a = std::clamp(a, 0, 31);
+    b = std::clamp(b, 0, 31);
+    if (ignore) {
+        layerMask_[a] &= ~(1u << b);
+        layerMask_[b] &= ~(1u << a);
+    } else {
+        layerMask_[a] |= 1u << b;
+        layerMask_[b] |= 1u << a;
+    }
+    bucketPairsDirty_ = true;
+    // Bullet decides on a pair when it first overlaps: re-adding refreshes the decision.
+    for (ColliderProxy* p : active_) {
+        if (p->layer == a || p->layer == b) p->bulletDirty = true;
+    }
+}
+
+// ---- the step -------------------------------------------------------------------------------
+
+void World::Step(float dt) {
+    using Clock = std::chrono::steady_clock;
+    const auto micros = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<float, std::micro>(b - a).count();
+    };
+    stats_ = {};
+    ++stepCount_;
+    const auto t0 = Clock::now();
+    SyncPoses();
+    const auto t1 = Clock::now();
+    steppedBullet_ = false;
+    if (dynamicCount_ > 0 && dt > 0.0f) {
+        SyncBullet(true, dt);
+        for (ColliderProxy* p : active_) {
+            if (p->kind == BodyKind::Dynamic && p->btBody) {
+                p->stepVelocity = ToGlm(p->btBody->getLinearVelocity());
+            }
+        }
+        dynamics_->stepSimulation(dt, 0, dt);
+        steppedBullet_ = true;
+        WriteBack();
+        // Colliders attached under a dynamic body moved with it.
+        for (ColliderProxy* p : active_) UpdatePose(p);
+    }
+    const auto t2 = Clock::now();
+    stats_.colliders = static_cast<int>(active_.size());
+    stats_.dynamicBodies = dynamicCount_;
+    stats_.simulated = steppedBullet_;
+    FindTriggerPairs();
+    if (steppedBullet_) FindCollisionPairs();
+    const auto t3 = Clock::now();
+    Dispatch();
+    const auto t4 = Clock::now();
+    stats_.syncMicros = micros(t0, t1);
+    stats_.simulateMicros = micros(t1, t2);
+    stats_.pairsMicros = micros(t2, t3);
+    stats_.dispatchMicros = micros(t3, t4);
+}
+
+void World::RebuildBucketPairs() {
+    bucketPairs_.clear();
+    for (int i = 0; i < kBuckets; ++i) {
+        if (!bucketCount_[i]) continue;
+        for (int j = i; j < kBuckets; ++j) {
+            if (!bucketCount_[j]) continue;
+            const bool trigger = (i & 2) || (j & 2);
+            const bool body = (i & 1) || (j & 1);
+            if (trigger && body && LayersCollide(i / 4, j / 4)) bucketPairs_.emplace_back(i, j);
+        }
+    }
+    bucketPairsDirty_ = false;
+}
+
+void World::FindTriggerPairs() {
+    current_.clear();
+    if (bucketPairsDirty_) RebuildBucketPairs();
+    TreeCollider tc;
+    tc.world = this;
+    // Tree upkeep: a bucket that moved this step gets a few incremental rotations; one that has
+    // come to rest is rebuilt top-down once, which packs a level's static triggers and standing
+    // enemy circles far tighter than one-by-one insertion.
+    for (int b = 0; b < kBuckets; ++b) {
+        if (!bucketCount_[b]) continue;
+        if (bucketChanged_[b]) {
+            trees_[b].optimizeIncremental(kIncrementalPasses);
+            bucketOptimized_[b] = false;
+            bucketRest_[b] = 0;
+        } else if (!bucketOptimized_[b] && ++bucketRest_[b] >= kRestStepsBeforeRebuild) {
+            trees_[b].optimizeTopDown();
+            bucketOptimized_[b] = true;
+        }
+        bucketChanged_[b] = false;
+    }
+    for (const auto& [i, j] : bucketPairs_) {
+        trees_[i].collideTTpersistentStack(trees_[i].m_root, trees_[j].m_root, tc);
+    }
+    stats_.triggerPairs = static_cast<int>(current_.size());
+}
+
+void World::FindCollisionPairs() {
+    manifolds_.clear();
+    const int n = dispatcher_->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        const int contacts = m->getNumContacts();
+        // Bullet keeps a point only while the two are within its contact threshold (a few
+        // hundredths of a unit): that is touching, as a general-purpose engine's contact offset.
+        if (contacts == 0) continue;
+        ColliderProxy* a = ProxyOf(m->getBody0());
+        ColliderProxy* b = ProxyOf(m->getBody1());
+        if (!a || !b || !a->inWorld || !b->inWorld || a->trigger || b->trigger) continue;
+        if (a->kind != BodyKind::Dynamic && b->kind != BodyKind::Dynamic) continue;
+        if (a->serial > b->serial) std::swap(a, b);
+        current_.push_back({PairKey(a->serial, b->serial), a->slot, b->slot, 1,
+                            static_cast<int>(manifolds_.size())});
+        manifolds_.push_back(m);
+        ++stats_.collisionPairs;
+    }
+}
+
+bool World::Alive(int slot, uint32_t serial) const {
+    if (slot < 0 || slot >= static_cast<int>(slots_.size())) return false;
+    const ColliderProxy* p = slots_[slot];
+    return p && p->serial == serial && p->inWorld && !p->collider->IsDestroying() &&
+           !p->owner->IsDestroying();
+}
+
+void World::FillCollision(const Pair& pair, bool forA, Collision& out) const {
+    const ColliderProxy* a = slots_[pair.slotA];
+    const ColliderProxy* b = slots_[pair.slotB];
+    const ColliderProxy* self = forA ? a : b;
+    const ColliderProxy* other = forA ? b : a;
+    out = {};
+    out.collider = other->collider;
+    out.rigidBody = other->body;
+    out.object = other->owner;
+    // Velocities as they were coming into the step: after it the solver has already stopped
+    // the bodies against each other.
+    const auto velocity = [](const ColliderProxy* p) {
+        return p->kind == BodyKind::Dynamic ? p->stepVelocity : glm::vec3(0.0f);
+    };
+    out.relativeVelocity = velocity(self) - velocity(other);
+    const btPersistentManifold* m = manifolds_[pair.manifold];
+    const bool selfIs0 = m->getBody0() == self->btBody.get();
+    const int n = std::min(m->getNumContacts(), Collision::kMaxContacts);
+    for (int k = 0; k < n; ++k) {
+        const btManifoldPoint& pt = m->getContactPoint(k);
+        ContactPoint& c = out.contacts[out.contactCount++];
+        // Bullet's normal points from body 1 towards body 0.
+        c.normal = selfIs0 ? ToGlm(pt.m_normalWorldOnB) : -ToGlm(pt.m_normalWorldOnB);
+        c.point = selfIs0 ? ToGlm(pt.getPositionWorldOnB()) : ToGlm(pt.getPositionWorldOnA());
+        c.separation = pt.getDistance();
+    }
+}
+
+void World::Dispatch() {
+    std::sort(current_.begin(), current_.end());
+    events_.clear();
+    size_t i = 0, j = 0;
+    while (i < current_.size() || j < previous_.size()) {
+        if (j == previous_.size() || (i < current_.size() && current_[i] < previous_[j])) {
+            events_.push_back({current_[i++], 0});
+        } else if (i == current_.size() || previous_[j] < current_[i]) {
+            if (previous_[j].kind == 0) events_.push_back({previous_[j], 2});
+            ++j;
+        } else {
+            if (current_[i].kind == 0) events_.push_back({current_[i], 1});
+            ++i;
+            ++j;
+        }
+    }
+    // Collision details are read now: a contact call may destroy bodies and their manifolds.
+    collisionsA_.clear();
+    collisionsB_.clear();
+    for (Event& e : events_) {
+        if (e.pair.kind != 1) continue;
+        collisionsA_.emplace_back();
+        collisionsB_.emplace_back();
+        FillCollision(e.pair, true, collisionsA_.back());
+        FillCollision(e.pair, false, collisionsB_.back());
+        e.pair.manifold = static_cast<int>(collisionsA_.size()) - 1;
+    }
+    for (const Event& e : events_) {
+        const uint32_t serialA = static_cast<uint32_t>(e.pair.key >> 32);
+        const uint32_t serialB = static_cast<uint32_t>(e.pair.key & 0xffffffffu);
+        if (!Alive(e.pair.slotA, serialA) || !Alive(e.pair.slotB, serialB)) continue;
+        if (e.which == 0) ++stats_.enters;
+        if (e.which == 2) ++stats_.exits;
+        ColliderProxy* a = slots_[e.pair.slotA];
+        ColliderProxy* b = slots_[e.pair.slotB];
+        if (e.pair.kind == 0) {
+            CallTrigger(a, b, e.which);
+            if (!Alive(e.pair.slotA, serialA) || !Alive(e.pair.slotB, serialB)) continue;
+            CallTrigger(b, a, e.which);
+        } else {
+            CallCollision(a, b, collisionsA_[e.pair.manifold]);
+            if (!Alive(e.pair.slotA, serialA) || !Alive(e.pair.slotB, serialB)) continue;
+            CallCollision(b, a, collisionsB_[e.pair.manifold]);
+        }
+    }
+    previous_.swap(current_);
+    current_.clear();
+}
+
+const std::vector<Behaviour*>& TargetCache::For(SceneObject* o) {
+    const auto& comps = o->Components();
+    bool same = object == o && seen.size() == comps.size();
+    for (size_t k = 0; same && k < comps.size(); ++k) {
+        const Component* c = comps[k].get();
+        same = seen[k].first == c && seen[k].second == &typeid(*c);
+    }
+    if (same) return behaviours;
+    object = o;
+    seen.clear();
+    behaviours.clear();
+    for (const auto& c : comps) {
+        seen.emplace_back(c.get(), &typeid(*c));
+        auto* b = dynamic_cast<Behaviour*>(c.get());
+        // The physics components' own contact calls are empty: skip them.
+        if (!b || dynamic_cast<Collider*>(b) || dynamic_cast<RigidBody*>(b)) continue;
+        behaviours.push_back(b);
+    }
+    return behaviours;
+}
+
+namespace {
+
+// Calls `call` on every behaviour of the collider's object and of its body's object, checking
+// before each call that both colliders are still there.
+template <class Alive, class Call>
+void ForEachTarget(ColliderProxy* self, Alive&& alive, Call&& call) {
+    SceneObject* targets[2] = {self->owner, nullptr};
+    if (self->body && self->body->Owner() != self->owner) targets[1] = self->body->Owner();
+    for (int t = 0; t < 2; ++t) {
+        SceneObject* o = targets[t];
+        if (!o) continue;
+        const std::vector<Behaviour*>& list = self->targets[t].For(o);
+        for (size_t k = 0; k < list.size(); ++k) {
+            if (!alive()) return;
+            Behaviour* b = list[k];
+            if (b->IsDestroying()) continue;
+            call(*b);
+        }
+    }
+}
+
+}  // namespace
+
+void World::CallTrigger(ColliderProxy* self, ColliderProxy* other, int which) {
+    const int s1 = self->slot, s2 = other->slot;
+    const uint32_t n1 = self->serial, n2 = other->serial;
+    Collider& oc = *other->collider;
+    ForEachTarget(
+        self, [&] { return Alive(s1, n1) && Alive(s2, n2); },
+        [&](Behaviour& b) {
+            switch (which) {
+                case 0: b.OnTriggerEnter(oc); break;
+                case 1: b.OnTriggerStay(oc); break;
+                default: b.OnTriggerExit(oc); break;
+            }
+        });
+}
+
+void World::CallCollision(ColliderProxy* self, ColliderProxy* other, const Collision& c) {
+    const int s1 = self->slot, s2 = other->slot;
+    const uint32_t n1 = self->serial, n2 = other->serial;
+    ForEachTarget(
+        self, [&] { return Alive(s1, n1) && Alive(s2, n2); },
+        [&](Behaviour& b) { b.OnCollisionEnter(c); });
+}
+
+// ---- queries --------------------------------------------------------------------------------
+
+namespace {
+
+bool PointInside(const glm::vec3& p, const WorldShape& s) { return SphereOverlaps(p, 0.0f, s); }
+
+}  // namespace
+
+bool World::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                    uint32_t mask, RaycastHit& hit, QueryTriggers triggers) {
+    const float len2 = glm::dot(direction, direction);
+    if (!(len2 > 1e-12f) || !(maxDistance > 0.0f)) return false;
+    const glm::vec3 dir = direction / std::sqrt(len2);
+    // Bullet's tests work in floats over the whole ray; a practical "infinite" ray is long.
+    const float length = std::min(maxDistance, 1.0e5f);
+    const btVector3 from = ToBt(origin);
+    const btVector3 to = ToBt(origin + dir * length);
+
+    struct RayPolicy final : btDbvt::ICollide {
+        btVector3 from, to;
+        glm::vec3 origin;
+        float length = 0.0f;
+        float best = 2.0f;  // fraction of the ray
+        const ColliderProxy* found = nullptr;
+        glm::vec3 normal{0.0f};
+        btCollisionObject probe;
+        bool skipTriggers = false;
+        void Process(const btDbvtNode* leaf) override {
+            auto* p = static_cast<ColliderProxy*>(leaf->data);
+            if (skipTriggers && p->trigger) return;
+            if (p->collider->IsDestroying() || p->owner->IsDestroying()) return;
+            if (PointInside(origin, p->shape)) return;
+            if (!p->btShape || p->bulletDirty) {
+                // Static triggers never need a Bullet body otherwise; the shape is built once.
+                if (!p->inBullet) p->world->EnsureBullet(p);
+                if (!p->btShape) return;
+            }
+            btCollisionWorld::ClosestRayResultCallback cb(from, to);
+            cb.m_closestHitFraction = std::min(1.0f, best);
+            btTransform a, b;
+            a.setIdentity();
+            b.setIdentity();
+            a.setOrigin(from);
+            b.setOrigin(to);
+            const btTransform pose(ToBt(p->rotation), ToBt(p->position));
+            probe.setCollisionShape(p->btShape.get());
+            btCollisionWorld::rayTestSingle(a, b, &probe, p->btShape.get(), pose, cb);
+            if (cb.hasHit() && cb.m_closestHitFraction < best) {
+                best = cb.m_closestHitFraction;
+                found = p;
+                normal = ToGlm(cb.m_hitNormalWorld);
+            }
+        }
+    } policy;
+    policy.from = from;
+    policy.to = to;
+    policy.origin = origin;
+    policy.length = length;
+    policy.skipTriggers = triggers == QueryTriggers::Ignore;
+    for (int b = 0; b < kBuckets; ++b) {
+        if (!bucketCount_[b] || !((mask >> (b / 4)) & 1u)) continue;
+        if ((b & 2) && policy.skipTriggers) continue;
+        btDbvt::rayTest(trees_[b].m_root, from, to, policy);
+    }
+    if (!policy.found) return false;
+    hit.collider = policy.found->collider;
+    hit.distance = policy.best * length;
+    hit.point = origin + dir * hit.distance;
+    const float nl = glm::length(policy.normal);
+    hit.normal = nl > 0.0f ? policy.normal / nl : -dir;
+    return true;
+}
+
+int World::OverlapSphere(const glm::vec3& centre, float radius, std::vector<Collider*>& out,
+                         uint32_t mask, QueryTriggers triggers) {
+    out.clear();
+    if (!(radius >= 0.0f)) return 0;
+    struct SpherePolicy final : btDbvt::ICollide {
+        glm::vec3 centre;
+        float radius = 0.0f;
+        bool skipTriggers = false;
+        std::vector<Collider*>* out = nullptr;
+        void Process(const btDbvtNode* leaf) override {
+            auto* p = static_cast<ColliderProxy*>(leaf->data);
+            if (skipTriggers && p->trigger) return;
+            if (p->collider->IsDestroying() || p->owner->IsDestroying()) return;
+            if (SphereOverlaps(centre, radius, p->shape)) out->push_back(p->collider);
+        }
+    } policy;
+    policy.centre = centre;
+    policy.radius = radius;
+    policy.skipTriggers = triggers == QueryTriggers::Ignore;
+    policy.out = &out;
+    const btDbvtVolume vol = btDbvtVolume::FromCR(ToBt(centre), radius);
+    for (int b = 0; b < kBuckets; ++b) {
+        if (!bucketCount_[b] || !((mask >> (b / 4)) & 1u)) continue;
+        if ((b & 2) && policy.skipTriggers) continue;
+        trees_[b].collideTV(trees_[b].m_root, vol, policy);
+    }
+    return static_cast<int>(out.size());
+}
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,135 @@
+#include "engine/physics/rigid_body.h"
+
+#include "engine/core/time.h"
+#include "engine/physics/physics_internal.h"
+
+namespace engine {
+
+using physics_detail::BodyKind;
+using physics_detail::ColliderProxy;
+using physics_detail::ToBt;
+using physics_detail::ToGlm;
+using physics_detail::World;
+
+namespace {
+// The simulated Bullet body behind `rb`, made usable now, or null.
+btRigidBody* Simulated(ColliderProxy* p) {
+    if (!p || !p->world) return nullptr;
+    p->world->PrepareBody(p);
+    return p->kind == BodyKind::Dynamic ? p->btBody.get() : nullptr;
+}
+}  // namespace
+
+RigidBody::~RigidBody() {
+    if (World* w = World::Current()) w->ForgetBody(this);
+}
+
+void RigidBody::OnEnable() {
+    if (World* w = World::Current()) w->RefreshBodies(this);
+}
+
+void RigidBody::OnDisable() {
+    World* w = World::Current();
+    if (!w) return;
+    if (btRigidBody* b = primary_ && primary_->btBody && primary_->kind == BodyKind::Dynamic
+                             ? primary_->btBody.get()
+                             : nullptr) {
+        velocity_ = ToGlm(b->getLinearVelocity());
+        angularVelocity_ = ToGlm(b->getAngularVelocity());
+    }
+    if (primary_) primary_->bulletDirty = true;
+    primary_ = nullptr;
+    w->RefreshBodies(this);
+}
+
+void RigidBody::OnDestroy() {
+    if (World* w = World::Current()) w->ForgetBody(this);
+}
+
+glm::vec3 RigidBody::Velocity() const {
+    if (primary_ && primary_->btBody && primary_->kind == BodyKind::Dynamic && !primary_->bulletDirty)
+        return ToGlm(primary_->btBody->getLinearVelocity());
+    return velocity_;
+}
+
+void RigidBody::SetVelocity(const glm::vec3& v) {
+    velocity_ = v;
+    if (btRigidBody* b = Simulated(primary_)) {
+        b->setLinearVelocity(ToBt(v) * b->getLinearFactor());
+        if (v != glm::vec3(0.0f)) b->activate(true);
+    }
+}
+
+glm::vec3 RigidBody::AngularVelocity() const {
+    if (primary_ && primary_->btBody && primary_->kind == BodyKind::Dynamic && !primary_->bulletDirty)
+        return ToGlm(primary_->btBody->getAngularVelocity());
+    return angularVelocity_;
+}
+
+void RigidBody::SetAngularVelocity(const glm::vec3& w) {
+    angularVelocity_ = w;
+    if (btRigidBody* b = Simulated(primary_)) {
+        b->setAngularVelocity(ToBt(w) * b->getAngularFactor());
+        if (w != glm::vec3(0.0f)) b->activate(true);
+    }
+}
+
+void RigidBody::AddForce(const glm::vec3& force, ForceMode mode) {
+    if (isKinematic) return;
+    btRigidBody* b = Simulated(primary_);
+    if (!b) {
+        // No simulated collider yet: keep what changes velocity at once.
+        if (mode == ForceMode::Impulse) velocity_ += force / std::max(mass, 1e-4f);
+        if (mode == ForceMode::VelocityChange) velocity_ += force;
+        return;
+    }
+    switch (mode) {
+        case ForceMode::Force: b->applyCentralForce(ToBt(force)); break;
+        case ForceMode::Acceleration: b->applyCentralForce(ToBt(force) / b->getInvMass()); break;
+        case ForceMode::Impulse: b->applyCentralImpulse(ToBt(force)); break;
+        case ForceMode::VelocityChange:
+            b->setLinearVelocity(b->getLinearVelocity() + ToBt(force) * b->getLinearFactor());
+            break;
+    }
+    b->activate(true);
+}
+
+void RigidBody::AddTorque(const glm::vec3& torque, ForceMode mode) {
+    if (isKinematic) return;
+    btRigidBody* b = Simulated(primary_);
+    if (!b) return;
+    switch (mode) {
+        case ForceMode::Force: b->applyTorque(ToBt(torque)); break;
+        case ForceMode::Impulse: b->applyTorqueImpulse(ToBt(torque)); break;
+        case ForceMode::Acceleration:
+            b->setAngularVelocity(b->getAngularVelocity() +
+                                  ToBt(torque) * Time::FixedStep() * b->getAngularFactor());
+            break;
+        case ForceMode::VelocityChange:
+            b->setAngularVelocity(b->getAngularVelocity() + ToBt(torque) * b->getAngularFactor());
+            break;
+    }
+    b->activate(true);
+}
+
+bool RigidBody::IsSleeping() const {
+    if (primary_ && primary_->btBody && primary_->inBullet && primary_->kind == BodyKind::Dynamic)
+        return primary_->btBody->getActivationState() == ISLAND_SLEEPING;
+    return sleeping_;
+}
+
+void RigidBody::Sleep() {
+    sleeping_ = true;
+    if (btRigidBody* b = Simulated(primary_)) {
+        b->setLinearVelocity(btVector3(0, 0, 0));
+        b->setAngularVelocity(btVector3(0, 0, 0));
+        b->setActivationState(ISLAND_SLEEPING);
+    }
+}
+
+void RigidBody::WakeUp() {
+    sleeping_ = false;
+    if (btRigidBody* b = Simulated(primary_)) b->activate(true);
+}
+
+}  // namespace engine
