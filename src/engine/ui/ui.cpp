@@ -56,19 +56,18 @@ glm::vec4 Intersect(const glm::vec4& a, const glm::vec4& b) {
 void DrawNode(UiDrawContext& ctx, Transform* t, glm::vec4 tint) {
     SceneObject* o = t->Owner();
     if (!o->ActiveInHierarchy()) return;
-    if (auto* group = o->GetComponent<CanvasGroup>()) tint.w *= std::clamp(group->alpha, 0.0f, 1.0f);
+    RectTransform* rt = RectTransform::Of(o);
+    const RectTransform::Parts& parts = rt->CachedParts();
+    if (parts.group) tint.w *= std::clamp(parts.group->alpha, 0.0f, 1.0f);
     if (tint.w <= 0.0f) return;
-    if (auto* sel = o->GetComponent<Selectable>(); sel && sel->IsActiveAndEnabled()) {
-        tint *= sel->CurrentTint();
-    }
+    if (parts.selectable && parts.selectable->IsActiveAndEnabled()) tint *= parts.selectable->CurrentTint();
     const glm::vec4 savedClip = ctx.Clip();
-    for (const auto& c : o->Components()) {
-        if (c->IsDestroying()) continue;
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->IsActiveAndEnabled()) g->Emit(ctx, tint);
+    for (Graphic* g : parts.graphics) {
+        if (!g->IsDestroying() && g->IsActiveAndEnabled()) g->Emit(ctx, tint);
     }
-    if (o->GetComponent<RectMask>()) {
+    if (parts.mask) {
         ScreenQuad q;
-        if (ctx.Quad(*t, RectTransform::Of(o)->LocalRect(), q)) {
+        if (ctx.Quad(*t, rt->LocalRect(), q)) {
             // The bounding box of a turned mask: clipping is by axis-aligned scissor.
             const float a = glm::radians(q.rotationDeg);
             const float w = std::abs(q.size.x * std::cos(a)) + std::abs(q.size.y * std::sin(a));
@@ -86,12 +85,12 @@ void DrawNode(UiDrawContext& ctx, Transform* t, glm::vec4 tint) {
 void RaycastNode(Transform* t, glm::vec2 p, Graphic*& best) {
     SceneObject* o = t->Owner();
     if (!o->ActiveInHierarchy()) return;
-    if (auto* group = o->GetComponent<CanvasGroup>(); group && !group->blocksRaycasts) return;
-    if (o->GetComponent<RectMask>() && !RectTransform::Of(o)->ContainsScreenPoint(p)) return;
-    for (const auto& c : o->Components()) {
-        if (c->IsDestroying()) continue;
-        auto* g = dynamic_cast<Graphic*>(c.get());
-        if (g && g->raycastTarget && g->IsActiveAndEnabled() && g->HitTest(p)) best = g;
+    RectTransform* rt = RectTransform::Of(o);
+    const RectTransform::Parts& parts = rt->CachedParts();
+    if (parts.group && !parts.group->blocksRaycasts) return;
+    if (parts.mask && !rt->ContainsScreenPoint(p)) return;
+    for (Graphic* g : parts.graphics) {
+        if (g->raycastTarget && !g->IsDestroying() && g->IsActiveAndEnabled() && g->HitTest(p)) best = g;
     }
     for (Transform* child : t->Children()) RaycastNode(child, p, best);
 }
@@ -107,9 +106,14 @@ void ActiveRootCanvases(std::vector<Canvas*>& out, bool screenSpaceOnly) {
         if (screenSpaceOnly && c->renderMode != CanvasRenderMode::ScreenSpace) continue;
         out.push_back(c);
     }
-    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
-        return a->sortingOrder < b->sortingOrder;
-    });
+    // Insertion sort: stable, and unlike std::stable_sort it needs no buffer (there are a few
+    // canvases, sorted every walk).
+    for (size_t i = 1; i < out.size(); ++i) {
+        Canvas* c = out[i];
+        size_t j = i;
+        for (; j > 0 && out[j - 1]->sortingOrder > c->sortingOrder; --j) out[j] = out[j - 1];
+        out[j] = c;
+    }
 }
 
 void LayoutCanvas(Canvas& canvas) {
@@ -177,8 +181,12 @@ void Ui::Fill(DrawList2D& list) {
             glm::vec3 screen;
             if (s.projector(c->GetTransform()->Position(), screen)) s.world.push_back({c, screen.z});
         }
-        std::stable_sort(s.world.begin(), s.world.end(),
-                         [](const auto& a, const auto& b) { return a.depth > b.depth; });
+        for (size_t i = 1; i < s.world.size(); ++i) {  // farthest first, stable, no buffer
+            const auto w = s.world[i];
+            size_t j = i;
+            for (; j > 0 && s.world[j - 1].depth < w.depth; --j) s.world[j] = s.world[j - 1];
+            s.world[j] = w;
+        }
         ctx.SetWorldProjector(&s.projector);
         for (const auto& w : s.world) DrawNode(ctx, w.canvas->GetTransform(), glm::vec4(1.0f));
         ctx.SetWorldProjector(nullptr);
