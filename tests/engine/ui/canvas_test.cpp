@@ -139,6 +139,41 @@ TEST_F(UiTest, MaskClipsItsChildren) {
     EXPECT_EQ(list.cmds[2].clip.z, 0.0f);                        // after it, nothing clips
 }
 
+TEST_F(UiTest, WorldSpaceCanvasIsProjectedUnderTheScreenCanvas) {
+    auto* hud = MakeCanvas("Hud")->Owner();
+    MakeElement("Label", hud, {0, 600}, {100, 100})->AddComponent<engine::Image>();
+    auto* pad = engine::SceneObject::Create("PadCanvas");
+    pad->GetTransform()->SetPosition({0, 0, 10});
+    pad->GetTransform()->SetLocalScale(glm::vec3(0.01f));
+    pad->AddComponent<engine::Canvas>()->renderMode = engine::CanvasRenderMode::WorldSpace;
+    engine::RectTransform::Of(pad)->sizeDelta = {100, 50};
+    auto* ring = MakeElement("Ring", pad, {0, 0}, {100, 50});
+    ring->AddComponent<engine::Image>()->color = {0, 1, 0, 1};
+    Frames();
+    EXPECT_EQ(engine::OverlayDrawList().used, 1u);  // no projector yet: only the screen canvas
+
+    // A pinhole camera at the origin looking down +z, 500 pixels of focal length.
+    bool visible = true;
+    engine::Ui::SetWorldProjector([&](const glm::vec3& w, glm::vec3& out) {
+        out = {270.0f + 500.0f * w.x / w.z, 480.0f - 500.0f * w.y / w.z, w.z};
+        return visible && w.z > 0.0f;
+    });
+    Frames();
+    const auto& list = engine::OverlayDrawList();
+    ASSERT_EQ(list.used, 2u);
+    EXPECT_EQ(list.cmds[0].color, glm::vec4(0, 1, 0, 1));  // the world canvas first, under
+    EXPECT_NEAR(list.cmds[0].rect.x, 245.0f, 1e-3f);
+    EXPECT_NEAR(list.cmds[0].rect.y, 467.5f, 1e-3f);
+    EXPECT_NEAR(list.cmds[0].rect.z, 50.0f, 1e-3f);
+    EXPECT_NEAR(list.cmds[0].rect.w, 25.0f, 1e-3f);
+    EXPECT_FALSE(engine::EventSystem::IsPointerOverUI({270, 480}));  // never under the pointer
+
+    visible = false;  // behind the camera
+    Frames();
+    EXPECT_EQ(list.used, 1u);
+    engine::Ui::SetWorldProjector(nullptr);
+}
+
 TEST_F(UiTest, CanvasFieldsAndWidgetsLoadFromATemplate) {
     engine::Assets::AddRootFront(CROWDKEEP_TEST_DIR "/fixtures");
     const engine::Template* t = engine::Assets::LoadTemplate("UI/Hud");
