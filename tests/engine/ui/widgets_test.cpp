@@ -151,6 +151,21 @@ TEST_F(UiTest, ButtonsCallMethodsNamedInData) {
     Tap({-300, 0});
 }
 
+TEST_F(UiTest, DemoScreenLoadsWithBothSwitchStates) {
+    auto* root = engine::Instantiate(engine::Assets::LoadTemplate("UI/DemoHud"), nullptr);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(engine::Assets::TakeErrors(), std::vector<std::string>{});
+    Frames();
+    auto* on = root->GetTransform()->Find("Settings/SoundSwitch")->Owner()->GetComponent<engine::ToggleSwitch>();
+    auto* off = root->GetTransform()->Find("Settings/VibrationSwitch")->Owner()->GetComponent<engine::ToggleSwitch>();
+    ASSERT_TRUE(on && off);
+    EXPECT_TRUE(on->IsOn());
+    EXPECT_FALSE(off->IsOn());
+    EXPECT_GT(on->handle->AnchoredPosition().x, 0.0f);
+    EXPECT_LT(off->handle->AnchoredPosition().x, 0.0f);
+    EXPECT_GT(engine::OverlayDrawList().used, 15u);
+}
+
 TEST_F(UiTest, JoystickPiecesGoWhereTheBehaviourPutsThem) {
     auto* canvas = MakeCanvas()->Owner();
     auto* base = MakeElement("Center", canvas, {0, 0}, {300, 300});
