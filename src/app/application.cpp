@@ -14,11 +14,16 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
+#include "engine/core/timer_manager.h"
 #include "engine/core/trace.h"
 #include "engine/platform/input.h"
+#include "engine/platform/input_internal.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/display.h"
+#include "engine/render/window.h"
 #include "engine/assets/assets.h"
 #include "engine/services/game_analytics.h"
+#include "engine/tween/tween_system.h"
 #include "engine/ui/ui.h"
 
 namespace game {
@@ -66,12 +71,15 @@ int RunApplication(int argc, char** argv) {
     }
 
     int frames = 0;
+    bool screenshotFailed = false;
     {
         engine::Engine engine;
+        // Both count in the tween phase, timers first; both go before the engine does.
+        engine::TimerManager timers;
+        engine::TweenSystem tweens;
         engine::RegisterEngineComponents();
         game::RegisterGameComponents();
-        // Input runs first in every frame, then the interface's event system. The interface fills
-        // the overlay in the draw phase, so it is installed before the renderer's draw hook.
+        // Input runs first in every frame, then the interface's event system.
         engine::Input::Install();
         engine::Ui::Install();
         if (!opt.inputFile.empty() && !engine::Input::LoadScript(opt.inputFile)) return 2;
@@ -85,12 +93,45 @@ int RunApplication(int argc, char** argv) {
             engine::log::Error("no scenes to run: assets/scenes/build.json is missing or empty");
             return 1;
         }
-        engine::SceneManager::LoadScene(0);
+        if (!(opt.scene.empty() ? engine::SceneManager::LoadScene(0) : engine::SceneManager::LoadScene(opt.scene))) {
+            return 1;
+        }
 
         const int limit = opt.frames >= 0 ? opt.frames : (opt.headless ? kDefaultHeadlessFrames : -1);
-        while (limit < 0 || frames < limit) {
-            engine.Frame(kHeadlessFrame);
-            ++frames;
+        if (opt.headless) {
+            if (!opt.screenshotFile.empty()) {
+                engine::log::Error("--screenshot needs a window: headless runs draw nothing");
+                screenshotFailed = true;
+            }
+            while (limit < 0 || frames < limit) {
+                engine.Frame(kHeadlessFrame);
+                ++frames;
+            }
+        } else {
+            std::string error;
+            engine::Display::Options dopt;
+            dopt.width = opt.width;
+            dopt.height = opt.height;
+            auto display = engine::Display::Open(engine, dopt, error);
+            if (!display) {
+                engine::log::Error("no window: {} (run with --headless to play without one)", error);
+                return 1;
+            }
+            display->GetWindow().AddEventListener(engine::input_internal::HandleSdlEvent);
+            while ((limit < 0 || frames < limit) && display->BeginFrame()) {
+                engine.Frame(frames == 0 ? kHeadlessFrame : display->FrameDelta());
+                display->EndFrame();
+                ++frames;
+            }
+            engine::log::Dev("last frame: {} draw calls", display->LastDrawCalls());
+            if (!opt.screenshotFile.empty()) {
+                if (display->SaveScreenshot(opt.screenshotFile, error)) {
+                    engine::log::Dev("screenshot saved to {}", opt.screenshotFile);
+                } else {
+                    engine::log::Error("--screenshot {}: {}", opt.screenshotFile, error);
+                    screenshotFailed = true;
+                }
+            }
         }
         engine.SendApplicationQuit();
         engine.Shutdown();
@@ -99,7 +140,7 @@ int RunApplication(int argc, char** argv) {
     engine::Prefs::Close();
     engine::Trace::Write("quit", {{"frames", frames}});
     engine::Trace::Close();
-    return 0;
+    return screenshotFailed ? 1 : 0;
 }
 
 }  // namespace crowdkeep

@@ -21,6 +21,7 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
     app.add_option("--size", size, "window or screen size WxH in pixels (default 540x960)");
     app.add_option("--screenshot", o.screenshotFile, "save the last drawn frame as PNG");
     app.add_option("--input", o.inputFile, "replay a script of timed touches (JSON lines)");
+    app.add_option("--scene", o.scene, "start in the scene NAME (assets/scenes/NAME.json), e.g. RenderDemo");
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

@@ -20,6 +20,7 @@ struct AppOptions {
     int height = 960;
     std::string screenshotFile;
     std::string inputFile;
+    std::string scene;  // start in this scene instead of the build list's first
 };
 
 // Parses the flags. On bad input returns nullopt and sets `error` to a message naming the flag

@@ -7,6 +7,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/screen.h"
 #include "engine/core/transform.h"
+#include "engine/render/camera.h"
 #include "engine/render/draw_list_2d.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
@@ -33,6 +34,13 @@ struct UiState {
 UiState& S() {
     static UiState s;
     return s;
+}
+
+bool ThroughMainCamera(const glm::vec3& world, glm::vec3& screen) {
+    const Camera* cam = Camera::Main();
+    if (!cam) return false;
+    screen = cam->WorldToScreenPoint(world);
+    return screen.z > cam->nearClip;
 }
 
 void LayoutChildren(Transform* t, const UiRect& rect) {
@@ -174,8 +182,9 @@ void Ui::Fill(DrawList2D& list) {
     ui_internal::ActiveRootCanvases(s.canvases, false);
 
     // World-space canvases first, under the screen, farthest first.
-    if (s.projector) {
-        s.world.clear();
+    if (!s.projector) s.projector = ThroughMainCamera;
+    s.world.clear();
+    {
         for (Canvas* c : s.canvases) {
             if (c->renderMode != CanvasRenderMode::WorldSpace) continue;
             glm::vec3 screen;
@@ -198,7 +207,9 @@ void Ui::Fill(DrawList2D& list) {
     }
 }
 
-void Ui::SetWorldProjector(WorldProjector projector) { S().projector = std::move(projector); }
+void Ui::SetWorldProjector(WorldProjector projector) {
+    S().projector = projector ? std::move(projector) : WorldProjector(ThroughMainCamera);
+}
 
 // ---- the draw context ----------------------------------------------------------------------
 
@@ -209,8 +220,8 @@ bool UiDrawContext::Quad(const Transform& t, const UiRect& local, ScreenQuad& ou
     if (!projector_) {
         out.center = {c.x, screenHeight_ - c.y};
         out.size = {local.size.x * glm::length(glm::vec2(ax)), local.size.y * glm::length(glm::vec2(ay))};
-        // Counter-clockwise in the y-up world is clockwise-negative on the y-down screen.
-        out.rotationDeg = -glm::degrees(std::atan2(ax.y, ax.x));
+        // Counter-clockwise in the y-up world stays counter-clockwise on the screen.
+        out.rotationDeg = glm::degrees(std::atan2(ax.y, ax.x));
         out.scale = glm::length(glm::vec2(ay));
         return true;
     }
@@ -223,7 +234,7 @@ bool UiDrawContext::Quad(const Transform& t, const UiRect& local, ScreenQuad& ou
     out.center = glm::vec2(p0);
     out.size = {local.size.x > 0.0f ? 2.0f * glm::length(vx) : 0.0f,
                 local.size.y > 0.0f ? 2.0f * glm::length(vy) : 0.0f};
-    out.rotationDeg = glm::degrees(std::atan2(vx.y, vx.x));
+    out.rotationDeg = -glm::degrees(std::atan2(vx.y, vx.x));  // screen +y is down
     // Text and radii follow the horizontal scale: a flat-lying label stays legible.
     out.scale = glm::length(vx) / hx;
     return true;

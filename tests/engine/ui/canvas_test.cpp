@@ -114,7 +114,7 @@ TEST_F(UiTest, ImageCommandsCarrySpriteFillRoundingAndRotation) {
     EXPECT_EQ(c.fill, engine::FillMethod::Radial360);
     EXPECT_FLOAT_EQ(c.fillAmount, 0.25f);
     EXPECT_FLOAT_EQ(c.cornerRadius, 40.0f);
-    EXPECT_NEAR(c.rotationDeg, -30.0f, 1e-4f);  // clockwise on the y-down screen is positive
+    EXPECT_NEAR(c.rotationDeg, 30.0f, 1e-4f);  // counter-clockwise on screen too
     EXPECT_NEAR(c.rect.x + c.rect.z * 0.5f, 320.0f, 1e-3f);
     EXPECT_NEAR(c.rect.y + c.rect.w * 0.5f, 380.0f, 1e-3f);  // 480 - 100 from the top
     EXPECT_NEAR(c.rect.z, 80.0f, 1e-3f);
@@ -150,7 +150,7 @@ TEST_F(UiTest, WorldSpaceCanvasIsProjectedUnderTheScreenCanvas) {
     auto* ring = MakeElement("Ring", pad, {0, 0}, {100, 50});
     ring->AddComponent<engine::Image>()->color = {0, 1, 0, 1};
     Frames();
-    EXPECT_EQ(engine::OverlayDrawList().used, 1u);  // no projector yet: only the screen canvas
+    EXPECT_EQ(engine::OverlayDrawList().used, 1u);  // no camera: only the screen canvas
 
     // A pinhole camera at the origin looking down +z, 500 pixels of focal length.
     bool visible = true;

@@ -1,0 +1,87 @@
+#include "engine/render/display.h"
+
+#include <thread>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/screen.h"
+#include "engine/render/draw_list_2d.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+
+namespace engine {
+
+std::unique_ptr<Display> Display::Open(Engine& engine, const Options& o, std::string& error) {
+    std::unique_ptr<Display> d(new Display());
+    Window::Options wo;
+    wo.width = o.width;
+    wo.height = o.height;
+    wo.hidden = o.hidden;
+    wo.vsync = o.vsync;
+    d->window_ = Window::Open(wo, error);
+    if (!d->window_) return nullptr;
+    d->renderer_ = std::make_unique<Renderer>(d->window_->IsGles());
+    if (!d->renderer_->Ok()) {
+        error = "the renderer could not start: " + d->renderer_->Error();
+        return nullptr;
+    }
+    d->engine_ = &engine;
+    Display* raw = d.get();
+    d->hook_ = engine.AddHook(Phase::Draw, [raw] {
+        int w = 0, h = 0;
+        raw->window_->DrawableSize(w, h);
+        BuildRenderFrame(raw->frame_, w, h);
+    });
+    log::Dev("display: {}x{}, {}{}", Screen::Width(), Screen::Height(),
+             d->window_->IsGles() ? "OpenGL ES 3.0" : "OpenGL 3.3 core", d->window_->HasVsync() ? ", vsync" : "");
+    return d;
+}
+
+Display::~Display() {
+    if (engine_ && Engine::Exists() && &Engine::Get() == engine_) engine_->RemoveHook(hook_);
+    renderer_.reset();  // needs the window's context
+    window_.reset();
+}
+
+bool Display::BeginFrame() {
+    const auto now = std::chrono::steady_clock::now();
+    if (last_.time_since_epoch().count() != 0) {
+        delta_ = std::chrono::duration<float>(now - last_).count();
+    }
+    last_ = now;
+    frameStart_ = now;
+    return window_->PumpEvents();
+}
+
+void Display::EndFrame() {
+    int w = 0, h = 0;
+    window_->DrawableSize(w, h);
+    renderer_->Render(frame_, OverlayDrawList(), w, h);
+    drewOnce_ = true;
+    window_->SwapBuffers();
+    if (!window_->HasVsync()) {
+        constexpr auto kFrame = std::chrono::microseconds(16667);
+        const auto spent = std::chrono::steady_clock::now() - frameStart_;
+        if (spent < kFrame) std::this_thread::sleep_for(kFrame - spent);
+    }
+}
+
+bool Display::SaveScreenshot(const std::string& path, std::string& error) {
+    if (!drewOnce_) {
+        error = "no frame was drawn";
+        return false;
+    }
+    int w = 0, h = 0;
+    window_->DrawableSize(w, h);
+    renderer_->Render(frame_, OverlayDrawList(), w, h);
+    Image img;
+    if (!renderer_->ReadPixels(img)) {
+        error = "the frame could not be read back";
+        return false;
+    }
+    return SavePng(path, img, error);
+}
+
+int Display::LastDrawCalls() const { return renderer_->LastDrawCalls(); }
+
+}  // namespace engine

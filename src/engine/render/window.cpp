@@ -1,0 +1,138 @@
+#include "engine/render/window.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include <SDL2/SDL.h>
+
+#include "engine/core/log.h"
+#include "engine/core/screen.h"
+
+namespace engine {
+
+struct Window::Sdl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    struct Listener {
+        int id;
+        std::function<void(const SDL_Event&)> fn;
+    };
+    std::vector<Listener> listeners;
+    int nextId = 1;
+};
+
+namespace {
+
+bool EnvFlag(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v && std::string(v) != "0";
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const Options& o, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("SDL video could not start: ") + SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<Window> w(new Window());
+    w->sdl_ = std::make_unique<Sdl>();
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
+    if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
+
+    const bool wantGles = o.preferGles || EnvFlag("CROWDKEEP_GLES");
+    // Core 3.3 first unless ES is asked for; the other one is the fallback.
+    const bool order[2] = {wantGles, !wantGles};
+    std::string lastError;
+    for (bool gles : order) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+        SDL_Window* win = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                           o.width, o.height, flags);
+        if (!win) {
+            // Some drivers refuse multisampling: try once more without it.
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+            win = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                                   o.height, flags);
+        }
+        if (!win) {
+            lastError = SDL_GetError();
+            continue;
+        }
+        SDL_GLContext ctx = SDL_GL_CreateContext(win);
+        if (!ctx) {
+            lastError = SDL_GetError();
+            SDL_DestroyWindow(win);
+            continue;
+        }
+        w->sdl_->window = win;
+        w->sdl_->context = ctx;
+        w->gles_ = gles;
+        break;
+    }
+    if (!w->sdl_->window) {
+        error = "no OpenGL 3.3 core or OpenGL ES 3.0 context could be made: " + lastError;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+    w->vsync_ = o.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    if (!o.vsync) SDL_GL_SetSwapInterval(0);
+    int dw = 0, dh = 0;
+    w->DrawableSize(dw, dh);
+    Screen::SetSize(dw, dh);
+    return w;
+}
+
+Window::~Window() {
+    if (!sdl_) return;
+    if (sdl_->context) SDL_GL_DeleteContext(sdl_->context);
+    if (sdl_->window) SDL_DestroyWindow(sdl_->window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool Window::PumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        for (size_t i = 0; i < sdl_->listeners.size(); ++i) {
+            if (sdl_->listeners[i].fn) sdl_->listeners[i].fn(e);
+        }
+        if (e.type == SDL_QUIT) quit_ = true;
+        if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                          e.window.event == SDL_WINDOWEVENT_RESIZED)) {
+            int dw = 0, dh = 0;
+            DrawableSize(dw, dh);
+            Screen::SetSize(dw, dh);
+        }
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+    }
+    return !quit_;
+}
+
+void Window::SwapBuffers() { SDL_GL_SwapWindow(sdl_->window); }
+
+void Window::DrawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(sdl_->window, &width, &height); }
+
+int Window::AddEventListener(std::function<void(const SDL_Event&)> listener) {
+    const int id = sdl_->nextId++;
+    sdl_->listeners.push_back({id, std::move(listener)});
+    return id;
+}
+
+void Window::RemoveEventListener(int id) {
+    for (auto& l : sdl_->listeners) {
+        if (l.id == id) l.fn = nullptr;
+    }
+}
+
+}  // namespace engine

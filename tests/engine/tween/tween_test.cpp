@@ -1,0 +1,479 @@
+// Tweens: kill and complete, kill by target, delays, clocks, dead targets, loops, rotations,
+// shakes, and handles that outlive their tweens.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/mathf.h"
+#include "tween_fixture.h"
+
+using namespace engine;
+using namespace tweentest;
+
+namespace {
+
+// One tween kind, started 0 -> 10 over 1 s with a linear ease, and how to read its value.
+struct Kind {
+    const char* name;
+    std::function<Tween(Transform*, float*)> make;
+    std::function<float(Transform*, float)> read;
+};
+
+std::vector<Kind> Kinds() {
+    return {
+        {"move", [](Transform* t, float*) { return Tweens::Move(t, {10, 0, 0}, 1.0f); },
+         [](Transform* t, float) { return t->Position().x; }},
+        {"local move", [](Transform* t, float*) { return Tweens::LocalMove(t, {10, 0, 0}, 1.0f); },
+         [](Transform* t, float) { return t->LocalPosition().x; }},
+        {"scale", [](Transform* t, float*) {
+             t->SetLocalScale(glm::vec3(0.0f));
+             return Tweens::Scale(t, 10.0f, 1.0f);
+         },
+         [](Transform* t, float) { return t->LocalScale().x; }},
+        {"rotate", [](Transform* t, float*) { return Tweens::Rotate(t, {0, 10, 0}, 1.0f); },
+         [](Transform* t, float) { return t->EulerAngles().y; }},
+        {"float", [](Transform*, float* out) {
+             return Tweens::Float(0.0f, 10.0f, 1.0f, [out](float v) { *out = v; });
+         },
+         [](Transform*, float v) { return v; }},
+        {"int", [](Transform*, float* out) {
+             return Tweens::Int(0, 10, 1.0f, [out](int v) { *out = static_cast<float>(v); });
+         },
+         [](Transform*, float v) { return v; }},
+    };
+}
+
+class TweenKillTest : public TweenTest {};
+
+TEST_F(TweenKillTest, KillLeavesTheValueAndKillWithCompleteJumpsToTheEndOnce) {
+    for (const Kind& k : Kinds()) {
+        for (bool complete : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (complete ? " kill(complete)" : " kill"));
+            Transform* t = MakeTransform();
+            float value = 0.0f;
+            int completions = 0;
+            Tween tw = k.make(t, &value);
+            tw.SetEase(Ease::Linear).OnComplete([&] { ++completions; });
+            Seconds(0.5f);
+            const float mid = k.read(t, value);
+            EXPECT_NEAR(mid, 5.0f, 0.51f);
+
+            tw.Kill(complete);
+            EXPECT_FALSE(tw.IsActive());
+            EXPECT_EQ(completions, complete ? 1 : 0);
+            EXPECT_NEAR(k.read(t, value), complete ? 10.0f : mid, 1e-4f);
+
+            tw.Kill(true);  // a dead tween stays dead: no second completion
+            Seconds(1.0f);
+            EXPECT_EQ(completions, complete ? 1 : 0);
+            EXPECT_NEAR(k.read(t, value), complete ? 10.0f : mid, 1e-4f);
+            Destroy(t->Owner());
+            Frames(1);
+        }
+    }
+}
+
+TEST_F(TweenKillTest, CompletingOnTimeSetsTheExactEndAndCallsOnce) {
+    for (const Kind& k : Kinds()) {
+        SCOPED_TRACE(k.name);
+        Transform* t = MakeTransform();
+        float value = 0.0f;
+        int completions = 0;
+        Tween tw = k.make(t, &value).OnComplete([&] { ++completions; });
+        Frames(59);
+        EXPECT_EQ(completions, 0);
+        EXPECT_TRUE(tw.IsActive());
+        Frames(1);  // the 60th frame of 1/60 s ends a 1 s tween
+        EXPECT_EQ(completions, 1);
+        EXPECT_FALSE(tw.IsActive());
+        EXPECT_NEAR(k.read(t, value), 10.0f, 1e-4f);
+        Frames(10);
+        EXPECT_EQ(completions, 1);
+        Destroy(t->Owner());
+        Frames(1);
+    }
+}
+
+struct Tagged : Behaviour {};
+
+TEST_F(TweenKillTest, KillByTargetReachesOnlyThatTargetsTweens) {
+    Transform* a = MakeTransform("A");
+    Transform* b = MakeTransform("B");
+    auto* owner = a->Owner()->AddComponent<Tagged>();
+    int aDone = 0, bDone = 0;
+    float v = 0.0f;
+    Tweens::Scale(a, 2.0f, 1.0f).OnComplete([&] { ++aDone; });
+    Tweens::Move(a, {1, 2, 3}, 1.0f).OnComplete([&] { ++aDone; });
+    Tweens::Float(0, 1, 1.0f, [&](float x) { v = x; }, owner).OnComplete([&] { ++aDone; });
+    Sequence s = Tweens::NewSequence();
+    s.Append(Tweens::LocalMove(a, {0, 5, 0}, 0.5f)).OnComplete([&] { ++aDone; });
+    Tween other = Tweens::Scale(b, 3.0f, 1.0f).OnComplete([&] { ++bDone; });
+    Frames(6);
+
+    EXPECT_EQ(Tweens::CountFor(a), 3);  // scale, move, and the sequence that took a's target
+    EXPECT_EQ(Tweens::CountFor(owner), 1);
+    EXPECT_EQ(Tweens::CountFor(a->Owner()), 3);  // an object reaches its transform's tweens
+
+    // Completing: every one of a's transform tweens ends at its end value, each OnComplete once.
+    EXPECT_EQ(Tweens::Kill(a->Owner(), true), 3);
+    EXPECT_EQ(aDone, 3);
+    EXPECT_NEAR(a->LocalScale().x, 2.0f, 1e-6f);
+    EXPECT_NEAR(a->LocalPosition().y, 5.0f, 1e-6f);  // the sequence played to its end
+    EXPECT_EQ(Tweens::CountFor(a), 0);
+
+    // Without completing: the value tween stops where it is.
+    const float before = v;
+    EXPECT_EQ(Tweens::Kill(owner), 1);
+    Frames(10);
+    EXPECT_EQ(v, before);
+    EXPECT_EQ(aDone, 3);
+
+    EXPECT_TRUE(other.IsActive());
+    EXPECT_EQ(Tweens::Kill(a), 0);
+    Frames(60);
+    EXPECT_EQ(bDone, 1);
+}
+
+class TweenTimingTest : public TweenTest {};
+
+TEST_F(TweenTimingTest, DelayWaitsAndTheStartValueIsReadWhenTheTweenStarts) {
+    Transform* t = MakeTransform();
+    int done = 0;
+    Tween tw = Tweens::LocalMove(t, {10, 0, 0}, 0.5f).SetDelay(0.5f).SetEase(Ease::Linear)
+                   .OnComplete([&] { ++done; });
+    Frames(15);
+    EXPECT_EQ(t->LocalPosition().x, 0.0f);  // waiting: not touched
+    t->SetLocalPosition({4, 0, 0});          // something else moves it during the delay
+    Frames(15);                              // 0.5 s: starts now, from 4
+    Frames(15);
+    EXPECT_NEAR(t->LocalPosition().x, 7.0f, 0.3f);
+    EXPECT_NEAR(tw.Elapsed(), 0.25f, 1e-3f);
+    Frames(14);
+    EXPECT_EQ(done, 0);
+    Frames(1);  // 1.0 s
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(t->LocalPosition().x, 10.0f);
+}
+
+TEST_F(TweenTimingTest, TheFrameATweenIsMadeInDoesNotCount) {
+    int fired = 0;
+    struct Maker : Behaviour {
+        int* fired;
+        bool made = false;
+        void OnUpdate() override {
+            if (made) return;
+            made = true;
+            Tweens::Delay(0.5f, [f = fired] { ++*f; }, this);
+        }
+    };
+    SceneObject::Create("M")->AddComponent<Maker>()->fired = &fired;
+    Frames(1);  // OnStart, then OnUpdate makes the delay: this frame does not count
+    Frames(29);
+    EXPECT_EQ(fired, 0);
+    Frames(1);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(TweenTimingTest, TimeScaleZeroFreezesScaledTweensButNotUnscaledOnes) {
+    struct Case {
+        const char* name;
+        bool unscaled;
+        bool delayed;
+        bool expectDone;
+    } cases[] = {
+        {"scaled", false, false, false},
+        {"scaled with delay", false, true, false},
+        {"unscaled", true, false, true},
+        {"unscaled with delay", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Time::SetScale(1.0f);
+        Transform* t = MakeTransform();
+        int done = 0;
+        Tween tw = Tweens::Scale(t, 2.0f, 0.5f).SetUnscaled(c.unscaled).OnComplete([&] { ++done; });
+        if (c.delayed) tw.SetDelay(0.25f);
+        Time::SetScale(0.0f);
+        Seconds(1.0f);
+        EXPECT_EQ(done, c.expectDone ? 1 : 0);
+        EXPECT_EQ(t->LocalScale().x, c.expectDone ? 2.0f : 1.0f);
+        Time::SetScale(1.0f);
+        Seconds(1.0f);
+        EXPECT_EQ(done, 1);  // a frozen tween picks up where it stood
+        Destroy(t->Owner());
+        Frames(1);
+    }
+}
+
+TEST_F(TweenTimingTest, SpeedBasedDurationFollowsTheDistance) {
+    Transform* t = MakeTransform();
+    t->SetPosition({0, 3, 0});
+    int done = 0;
+    Tween tw = Tweens::Move(t, {10, 3, 0}, 20.0f).SetSpeedBased().SetEase(Ease::Linear)
+                   .OnComplete([&] { ++done; });
+    Frames(1);
+    EXPECT_NEAR(tw.Duration(), 0.5f, 1e-6f);
+    Frames(28);
+    EXPECT_EQ(done, 0);
+    Frames(1);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(t->Position(), glm::vec3(10, 3, 0));
+}
+
+TEST_F(TweenTimingTest, PausedTweensHoldAndResume) {
+    Transform* t = MakeTransform();
+    Tween tw = Tweens::Scale(t, 3.0f, 1.0f);
+    Frames(30);
+    tw.Pause();
+    const float held = t->LocalScale().x;
+    Frames(60);
+    EXPECT_EQ(t->LocalScale().x, held);
+    EXPECT_FALSE(tw.IsPlaying());
+    tw.Play();
+    Frames(30);
+    EXPECT_EQ(t->LocalScale().x, 3.0f);
+}
+
+class TweenTargetTest : public TweenTest {};
+
+struct Counter : Behaviour {
+    float value = 0.0f;
+    int sets = 0;
+};
+
+TEST_F(TweenTargetTest, ATweenWhoseTargetIsDestroyedDiesQuietly) {
+    struct Case {
+        const char* name;
+        bool immediate;  // DestroyImmediate instead of the deferred Destroy
+    } cases[] = {{"deferred destroy", false}, {"immediate destroy", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transform* t = MakeTransform();
+        auto* counter = t->Owner()->AddComponent<Counter>();
+        int done = 0;
+        Tween move = Tweens::Move(t, {5, 0, 0}, 1.0f).OnComplete([&] { ++done; });
+        // The setter reaches into the behaviour: with it as target it is never called once the
+        // behaviour is gone (a sanitizer build would catch a call into freed memory).
+        Tween value = Tweens::Float(0, 1, 1.0f,
+                                    [counter](float v) {
+                                        counter->value = v;
+                                        ++counter->sets;
+                                    },
+                                    counter)
+                          .OnComplete([&] { ++done; });
+        Frames(20);
+        EXPECT_GT(counter->sets, 0);
+        if (c.immediate) {
+            engine_->DestroyImmediate(t->Owner());
+        } else {
+            Destroy(t->Owner());  // deleted at the end of this frame; the tween stops now
+        }
+        Frames(1);
+        EXPECT_FALSE(move.IsActive());
+        EXPECT_FALSE(value.IsActive());
+        Seconds(1.5f);
+        EXPECT_EQ(done, 0);
+        EXPECT_EQ(Tweens::ActiveCount(), 0);
+        // Completing a dead tween does nothing either.
+        move.Kill(true);
+        EXPECT_EQ(done, 0);
+    }
+}
+
+TEST_F(TweenTargetTest, AStaleHandleNeverReachesTheTweenThatReusedItsSlot) {
+    Transform* t = MakeTransform();
+    Tween first = Tweens::Scale(t, 2.0f, 0.1f);
+    Seconds(0.2f);  // completed and released
+    EXPECT_FALSE(first.IsActive());
+    Tween second = Tweens::Scale(t, 5.0f, 1.0f);  // takes the freed slot
+    first.Kill(true);
+    first.SetEase(Ease::InBack).OnComplete([] { FAIL() << "stale handle reached a new tween"; });
+    EXPECT_TRUE(second.IsActive());
+    Seconds(1.1f);
+    EXPECT_EQ(t->LocalScale().x, 5.0f);
+    EXPECT_EQ(tweens_->SlotCount(), 1u);  // the slot was reused, the pool did not grow
+}
+
+TEST_F(TweenTargetTest, CallbacksMayMakeAndKillTweens) {
+    Transform* t = MakeTransform();
+    t->SetLocalScale(glm::vec3(0.0f));
+    std::vector<std::string> log;
+    // The pop of a button: up to 1.2, then back to 1 from the first tween's OnComplete.
+    Tweens::Scale(t, 1.2f, 0.3f).OnComplete([&] {
+        log.push_back("up");
+        Tweens::Scale(t, 1.0f, 0.3f).OnComplete([&] { log.push_back("down"); });
+    });
+    // A tween that kills itself from its own OnUpdate, and one that completes everything.
+    Tween self;
+    int updates = 0;
+    float v = 0.0f;
+    self = Tweens::Float(0, 1, 1.0f, [&](float x) { v = x; }).OnUpdate([&] {
+        if (++updates == 3) self.Kill();
+    });
+    Transform* u = MakeTransform("U");
+    int uDone = 0;
+    Tweens::Scale(u, 4.0f, 5.0f).OnComplete([&] { ++uDone; });
+    Tweens::Delay(0.1f, [&] { Tweens::KillAll(true); });
+    Seconds(0.1f);
+    EXPECT_EQ(updates, 3);
+    EXPECT_EQ(uDone, 1);
+    EXPECT_EQ(u->LocalScale().x, 4.0f);
+    EXPECT_EQ(log, (std::vector<std::string>{"up"}));  // completed by KillAll; its follow-up is new
+    EXPECT_NEAR(t->LocalScale().x, 1.2f, 1e-6f);
+    Seconds(0.4f);
+    EXPECT_EQ(log, (std::vector<std::string>{"up", "down"}));
+    EXPECT_EQ(t->LocalScale().x, 1.0f);
+}
+
+TEST_F(TweenTargetTest, WithoutATweenSystemFactoriesGiveDeadHandles) {
+    tweens_.reset();
+    Transform* t = MakeTransform();
+    Tween tw = Tweens::Move(t, {1, 1, 1}, 0.1f).OnComplete([] { FAIL(); });
+    EXPECT_FALSE(tw.IsActive());
+    Frames(10);
+    EXPECT_EQ(t->Position(), glm::vec3(0.0f));
+    EXPECT_FALSE(Tweens::Move(nullptr, {1, 1, 1}, 0.1f).IsActive());
+    tweens_ = std::make_unique<TweenSystem>();
+    EXPECT_FALSE(tw.IsActive());  // an old handle does not come back to life in a new system
+}
+
+class TweenLoopTest : public TweenTest {};
+
+TEST_F(TweenLoopTest, RestartAndYoyoLoops) {
+    struct Case {
+        const char* name;
+        LoopType type;
+        float at0625;  // value 0.625 s into 0 -> 1 over 0.5 s, linear, two loops
+        float final;
+    } cases[] = {
+        {"restart", LoopType::Restart, 0.25f, 1.0f},
+        {"yoyo", LoopType::Yoyo, 0.75f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float v = -1.0f;
+        int steps = 0, done = 0;
+        Tweens::Float(0, 1, 0.5f, [&](float x) { v = x; })
+            .SetEase(Ease::Linear)
+            .SetLoops(2, c.type)
+            .OnStepComplete([&] { ++steps; })
+            .OnComplete([&] { ++done; });
+        Frames(37);  // 0.6167 s
+        EXPECT_NEAR(v, c.at0625, 0.02f);
+        EXPECT_EQ(steps, 1);
+        Frames(23);  // 1.0 s
+        EXPECT_EQ(steps, 2);
+        EXPECT_EQ(done, 1);
+        EXPECT_EQ(v, c.final);
+    }
+}
+
+TEST_F(TweenLoopTest, AnEndlessLoopEndsOnlyByKillAndCompletesItsCurrentLoop) {
+    Transform* t = MakeTransform();
+    int done = 0;
+    Tween tw = Tweens::LocalMove(t, {0, 0, 2}, 0.5f).SetLoops(-1, LoopType::Yoyo)
+                   .OnComplete([&] { ++done; });
+    Seconds(10.0f);
+    EXPECT_TRUE(tw.IsActive());
+    EXPECT_EQ(tw.CompletedLoops(), 20);  // one every 0.5 s
+    Frames(10);                          // loop 20 plays forwards
+    tw.Kill(true);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(t->LocalPosition().z, 2.0f);
+}
+
+class TweenRotateTest : public TweenTest {};
+
+TEST_F(TweenRotateTest, RotateModesTakeTheExpectedWay) {
+    struct Case {
+        const char* name;
+        float from, to;
+        RotateMode mode;
+        float atHalf;  // the angle half-way, in [0, 360)
+    } cases[] = {
+        {"pointer swing +55 to -55", 55, -55, RotateMode::Fast, 0},
+        {"350 to 10 crosses 0", 350, 10, RotateMode::Fast, 0},
+        {"10 to 350 crosses 0", 10, 350, RotateMode::Fast, 0},
+        {"0 to 360 stays", 0, 360, RotateMode::Fast, 0},
+        {"0 to 360 beyond spins", 0, 360, RotateMode::FastBeyond360, 180},
+        {"0 to 170 plain", 0, 170, RotateMode::Fast, 85},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transform* t = MakeTransform();
+        t->SetEulerAngles({0, 0, c.from});
+        Tweens::Rotate(t, {0, 0, c.to}, 1.0f, c.mode).SetEase(Ease::Linear);
+        Seconds(0.5f);
+        EXPECT_NEAR(std::fabs(DeltaAngle(t->EulerAngles().z, c.atHalf)), 0.0f, 0.2f)
+            << t->EulerAngles().z;
+        Seconds(0.5f);
+        EXPECT_NEAR(std::fabs(DeltaAngle(t->EulerAngles().z, c.to)), 0.0f, 1e-3f);
+        Destroy(t->Owner());
+        Frames(1);
+    }
+}
+
+class TweenShakeTest : public TweenTest {
+protected:
+    std::vector<glm::vec3> Record(uint64_t seed, bool fadeOut, bool snapping, float strength) {
+        Random::Seed(seed);
+        Transform* t = MakeTransform();
+        t->SetLocalPosition({1, 2, 3});
+        Tweens::ShakePosition(t, 1.0f, strength, 10, 90.0f, snapping, fadeOut);
+        std::vector<glm::vec3> path;
+        for (int i = 0; i < 60; ++i) {
+            Frames(1);
+            path.push_back(t->LocalPosition() - glm::vec3(1, 2, 3));
+        }
+        Destroy(t->Owner());
+        Frames(1);
+        return path;
+    }
+};
+
+TEST_F(TweenShakeTest, ShakeStaysWithinItsStrengthFadesAndEndsWhereItStarted) {
+    const auto path = Record(42, true, false, 0.5f);
+    float early = 0.0f, late = 0.0f;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const float len = glm::length(path[i]);
+        EXPECT_LE(len, 0.5f + 1e-4f) << "frame " << i;
+        if (i < 20) early = std::max(early, len);
+        if (i >= 45) late = std::max(late, len);
+    }
+    EXPECT_GT(early, 0.2f);           // it does shake
+    EXPECT_LT(late, early * 0.5f);    // and fades out
+    EXPECT_NEAR(glm::length(path.back()), 0.0f, 1e-5f);
+
+    EXPECT_EQ(Record(42, true, false, 0.5f), path);  // same seed, same shake
+    EXPECT_NE(Record(43, true, false, 0.5f), path);
+}
+
+TEST_F(TweenShakeTest, SnappingGivesWholeOffsetsAndTheShakeAddsToOtherMovement) {
+    for (const glm::vec3& p : Record(5, false, true, 3.0f)) {
+        EXPECT_EQ(p, glm::round(p));
+    }
+    // A camera that something else moves while it shakes keeps that movement.
+    struct Dolly : Behaviour {
+        void OnUpdate() override { GetTransform()->Translate({0, 0, 0.01f}); }
+    };
+    Transform* cam = MakeTransform("Camera");
+    Tweens::ShakePosition(cam, 0.3f, 0.05f, 30, 90.0f, false, true);
+    Frames(1);
+    cam->Owner()->AddComponent<Dolly>();
+    Frames(25);  // the shake ends on frame 18; the dolly has moved on each of these 25 frames
+    EXPECT_NEAR(glm::length(cam->LocalPosition() - glm::vec3(0, 0, 0.25f)), 0.0f, 1e-5f);
+
+    Transform* r = MakeTransform("R");
+    r->SetEulerAngles({0, 30, 0});
+    Tweens::ShakeRotation(r, 0.5f, 20.0f);
+    Seconds(0.25f);
+    EXPECT_GT(QuatAngle(r->Rotation(), QuatFromEuler({0, 30, 0})), 0.1f);
+    Seconds(0.3f);
+    EXPECT_NEAR(QuatAngle(r->Rotation(), QuatFromEuler({0, 30, 0})), 0.0f, 0.05f);
+}
+
+}  // namespace
