@@ -18,7 +18,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/event_system.h"
-#include "engine/ui/image.h"
+#include "engine/ui/ui_image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
@@ -57,22 +57,22 @@ struct Screen {
         canvas->AddComponent<engine::Canvas>();
         // HUD
         auto* money = Element(canvas, {300, 860}, {360, 110});
-        money->AddComponent<engine::Image>()->cornerRadius = 40;
-        Element(money, {-120, 0}, {90, 90})->AddComponent<engine::Image>()->sprite = "UI/coin.png";
+        money->AddComponent<engine::UiImage>()->cornerRadius = 40;
+        Element(money, {-120, 0}, {90, 90})->AddComponent<engine::UiImage>()->sprite = "UI/coin.png";
         Element(money, {40, 0}, {200, 90})->AddComponent<engine::Text>()->text = "12.5K";
         Element(canvas, {0, 700}, {400, 80})->AddComponent<engine::Text>()->text = "Level 12";
         auto* bar = Element(canvas, {0, 620}, {700, 40});
-        bar->AddComponent<engine::Image>();
-        auto* fill = Element(bar, {0, 0}, {700, 40})->AddComponent<engine::Image>();
+        bar->AddComponent<engine::UiImage>();
+        auto* fill = Element(bar, {0, 0}, {700, 40})->AddComponent<engine::UiImage>();
         fill->fillMethod = engine::FillMethod::Horizontal;
         fill->fillAmount = 0.6f;
         // Result panel with a wheel and buttons, half faded.
         auto* panel = Element(canvas, {0, 0}, {900, 1000});
         panel->AddComponent<engine::CanvasGroup>()->alpha = 0.5f;
-        panel->AddComponent<engine::Image>()->cornerRadius = 60;
+        panel->AddComponent<engine::UiImage>()->cornerRadius = 60;
         for (int i = 0; i < 5; ++i) {
             auto* b = Element(panel, {-300.0f + 150.0f * i, -350}, {140, 100});
-            b->AddComponent<engine::Image>();
+            b->AddComponent<engine::UiImage>();
             b->AddComponent<engine::Button>();
             std::string label = "x";
             label += std::to_string(i + 2);
@@ -82,9 +82,9 @@ struct Screen {
         auto* grid = Element(canvas, {0, -200}, {1000, 1200});
         for (int i = 0; i < 60; ++i) {
             auto* item = Element(grid, {-400.0f + 160.0f * (i % 6), 500.0f - 110.0f * (i / 6)}, {150, 100});
-            item->AddComponent<engine::Image>()->cornerRadius = 16;
+            item->AddComponent<engine::UiImage>()->cornerRadius = 16;
             item->AddComponent<engine::Button>();
-            Element(item, {0, 10}, {60, 60})->AddComponent<engine::Image>()->sprite = "UI/star.png";
+            Element(item, {0, 10}, {60, 60})->AddComponent<engine::UiImage>()->sprite = "UI/star.png";
             Element(item, {0, -35}, {140, 30})->AddComponent<engine::Text>()->text = "500";
         }
         Frame();

@@ -74,14 +74,14 @@ TEST_F(UiTest, MovesThroughTheTransformBecomeTheAnchoredPosition) {
 TEST_F(UiTest, DrawListFollowsSiblingOrderWithGroupAlphaAndTints) {
     auto* canvas = MakeCanvas()->Owner();
     auto* back = MakeElement("Back", canvas, {0, 0}, {200, 200});
-    back->AddComponent<engine::Image>()->color = {1, 0, 0, 1};
+    back->AddComponent<engine::UiImage>()->color = {1, 0, 0, 1};
     auto* toast = MakeElement("Toast", canvas, {0, 0}, {400, 100});
     toast->AddComponent<engine::CanvasGroup>()->alpha = 0.5f;
-    toast->AddComponent<engine::Image>()->color = {0, 0, 0, 0.8f};
+    toast->AddComponent<engine::UiImage>()->color = {0, 0, 0, 0.8f};
     auto* label = MakeElement("Label", toast, {0, 0}, {400, 100});
     label->AddComponent<engine::Text>()->text = "Saved";
     auto* hidden = MakeElement("Hidden", canvas, {0, 0}, {10, 10});
-    hidden->AddComponent<engine::Image>();
+    hidden->AddComponent<engine::UiImage>();
     hidden->SetActive(false);
     Frames();
 
@@ -102,7 +102,7 @@ TEST_F(UiTest, DrawListFollowsSiblingOrderWithGroupAlphaAndTints) {
 TEST_F(UiTest, ImageCommandsCarrySpriteFillRoundingAndRotation) {
     auto* canvas = MakeCanvas()->Owner();
     auto* ring = MakeElement("Ring", canvas, {100, 200}, {160, 160});
-    auto* img = ring->AddComponent<engine::Image>();
+    auto* img = ring->AddComponent<engine::UiImage>();
     img->sprite = "UI/ring.png";
     img->fillMethod = engine::FillMethod::Radial360;
     img->SetFillAmount(0.25f);
@@ -128,9 +128,9 @@ TEST_F(UiTest, MaskClipsItsChildren) {
     auto* canvas = MakeCanvas()->Owner();
     auto* window = MakeElement("Window", canvas, {0, 0}, {200, 100});
     window->AddComponent<engine::RectMask>();
-    window->AddComponent<engine::Image>();
-    MakeElement("Content", window, {0, 0}, {600, 80})->AddComponent<engine::Image>();
-    MakeElement("Outside", canvas, {0, 0}, {10, 10})->AddComponent<engine::Image>();
+    window->AddComponent<engine::UiImage>();
+    MakeElement("Content", window, {0, 0}, {600, 80})->AddComponent<engine::UiImage>();
+    MakeElement("Outside", canvas, {0, 0}, {10, 10})->AddComponent<engine::UiImage>();
     Frames();
     const auto& list = engine::OverlayDrawList();
     ASSERT_EQ(list.used, 3u);
@@ -141,14 +141,14 @@ TEST_F(UiTest, MaskClipsItsChildren) {
 
 TEST_F(UiTest, WorldSpaceCanvasIsProjectedUnderTheScreenCanvas) {
     auto* hud = MakeCanvas("Hud")->Owner();
-    MakeElement("Label", hud, {0, 600}, {100, 100})->AddComponent<engine::Image>();
+    MakeElement("Label", hud, {0, 600}, {100, 100})->AddComponent<engine::UiImage>();
     auto* pad = engine::SceneObject::Create("PadCanvas");
     pad->GetTransform()->SetPosition({0, 0, 10});
     pad->GetTransform()->SetLocalScale(glm::vec3(0.01f));
     pad->AddComponent<engine::Canvas>()->renderMode = engine::CanvasRenderMode::WorldSpace;
     engine::RectTransform::Of(pad)->sizeDelta = {100, 50};
     auto* ring = MakeElement("Ring", pad, {0, 0}, {100, 50});
-    ring->AddComponent<engine::Image>()->color = {0, 1, 0, 1};
+    ring->AddComponent<engine::UiImage>()->color = {0, 1, 0, 1};
     Frames();
     EXPECT_EQ(engine::OverlayDrawList().used, 1u);  // no camera: only the screen canvas
 
@@ -184,11 +184,11 @@ TEST_F(UiTest, CanvasFieldsAndWidgetsLoadFromATemplate) {
     Frames();
     auto* coin = root->GetTransform()->Find("Money/Coin");
     ASSERT_NE(coin, nullptr);
-    auto* img = coin->Owner()->GetComponent<engine::Image>();
+    auto* img = coin->Owner()->GetComponent<engine::UiImage>();
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(img->color, glm::vec4(1, 0.8f, 0, 1));
     EXPECT_EQ(img->sprite, "UI/coin.png");
-    auto* bar = root->GetTransform()->Find("Progress/Fill")->Owner()->GetComponent<engine::Image>();
+    auto* bar = root->GetTransform()->Find("Progress/Fill")->Owner()->GetComponent<engine::UiImage>();
     EXPECT_EQ(bar->fillMethod, engine::FillMethod::Horizontal);
     EXPECT_FLOAT_EQ(bar->FillAmount(), 0.6f);
     auto* level = root->GetTransform()->Find("Level")->Owner()->GetComponent<engine::Text>();
