@@ -28,6 +28,10 @@ namespace {
 std::atomic<long> g_allocs{0};
 }
 
+// The counting operator new below takes its memory from malloc, so free is the matching release;
+// GCC cannot see that pairing through the replaced operators.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t n) {
     g_allocs.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;
