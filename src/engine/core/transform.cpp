@@ -163,29 +163,18 @@ Transform* Transform::Root() {
 }
 
 void Transform::MarkDirty() {
-    // Iterative walk: a deep hierarchy must not blow the stack, and a moving crowd parent marks
-    // hundreds of units every frame.
-    Transform* stack[64];
-    int top = 0;
-    stack[top++] = this;
-    std::vector<Transform*> overflow;
-    while (top > 0 || !overflow.empty()) {
-        Transform* t;
-        if (!overflow.empty()) {
-            t = overflow.back();
-            overflow.pop_back();
-        } else {
-            t = stack[--top];
-        }
+    // Iterative walk over a reused stack: a moving crowd parent marks hundreds of units every
+    // frame, and a deep hierarchy must not blow the call stack. Main thread only, so one shared
+    // stack serves; a nested call (none today) would simply use its own region of it.
+    static std::vector<Transform*> stack;
+    const size_t base = stack.size();
+    stack.push_back(this);
+    while (stack.size() > base) {
+        Transform* t = stack.back();
+        stack.pop_back();
         t->dirty_ = true;
         ++t->worldVersion_;
-        for (Transform* c : t->children_) {
-            if (top < 64) {
-                stack[top++] = c;
-            } else {
-                overflow.push_back(c);
-            }
-        }
+        for (Transform* c : t->children_) stack.push_back(c);
     }
 }
 
