@@ -6,6 +6,7 @@
 
 #include "app/options.h"
 #include "engine/assets/engine_components.h"
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -15,12 +16,16 @@
 #include "engine/core/time.h"
 #include "engine/core/timer_manager.h"
 #include "engine/core/trace.h"
+#include "engine/platform/input.h"
+#include "engine/platform/input_internal.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/display.h"
+#include "engine/render/window.h"
 #include "engine/assets/assets.h"
 #include "engine/services/game_analytics.h"
 #include "engine/tween/tween_system.h"
 #include "engine/physics/physics.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 void RegisterGameComponents();
@@ -77,6 +82,12 @@ int RunApplication(int argc, char** argv) {
         engine::Physics physics;
         engine::RegisterEngineComponents();
         game::RegisterGameComponents();
+        // Input runs first in every frame, then the interface's event system.
+        engine::Input::Install();
+        engine::Ui::Install();
+        if (!opt.inputFile.empty() && !engine::Input::LoadScript(opt.inputFile)) return 2;
+        // Headless runs are silent: the dummy driver keeps them stable without a sound card.
+        engine::Audio::Open(opt.headless);
 
         engine::SceneManager::AddActivatedListener([](engine::Scene& s) {
             engine::Trace::Write("scene", {{"name", s.Name()}});
@@ -109,6 +120,7 @@ int RunApplication(int argc, char** argv) {
                 engine::log::Error("no window: {} (run with --headless to play without one)", error);
                 return 1;
             }
+            display->GetWindow().AddEventListener(engine::input_internal::HandleSdlEvent);
             while ((limit < 0 || frames < limit) && display->BeginFrame()) {
                 engine.Frame(frames == 0 ? kHeadlessFrame : display->FrameDelta());
                 display->EndFrame();
@@ -127,6 +139,7 @@ int RunApplication(int argc, char** argv) {
         engine.SendApplicationQuit();
         engine.Shutdown();
     }
+    engine::Audio::Close();
     engine::Prefs::Close();
     engine::Trace::Write("quit", {{"frames", frames}});
     engine::Trace::Close();

@@ -1,8 +1,10 @@
 #include "engine/assets/engine_components.h"
 
 #include "engine/anim/anim_components.h"
+#include "engine/audio/audio_components.h"
 #include "engine/render/render_components.h"
 #include "engine/physics/physics_components.h"
+#include "engine/ui/ui_components.h"
 
 namespace engine {
 
@@ -11,6 +13,8 @@ void RegisterEngineComponents() {
     RegisterRenderComponents();
     RegisterAnimComponents();
     RegisterPhysicsComponents();
+    RegisterUiComponents();
+    RegisterAudioComponents();
 }
 
 }  // namespace engine

@@ -1,0 +1,117 @@
+#include "engine/platform/input_script.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+namespace {
+
+std::optional<TouchEventType> TypeFromName(const std::string& s) {
+    if (s == "down") return TouchEventType::Down;
+    if (s == "move") return TouchEventType::Move;
+    if (s == "up") return TouchEventType::Up;
+    if (s == "cancel") return TouchEventType::Cancel;
+    return std::nullopt;
+}
+
+bool IsBlank(const std::string& s) {
+    for (char c : s) {
+        if (c != ' ' && c != '\t' && c != '\r') return false;
+    }
+    return true;
+}
+
+std::string Number(double v) {
+    std::ostringstream ss;
+    ss << v;
+    return ss.str();
+}
+
+}  // namespace
+
+std::vector<ScriptEvent> InputScript::Parse(const std::string& file, const std::string& text,
+                                            std::vector<std::string>& errors) {
+    std::vector<ScriptEvent> out;
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    double lastT = 0.0;
+    bool fingerDown = false;
+    auto fail = [&](const std::string& what) {
+        errors.push_back(file + ":" + std::to_string(lineNo) + ": " + what + "; line skipped");
+    };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (IsBlank(line)) continue;
+        nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_discarded() || !j.is_object()) {
+            fail("not a JSON object");
+            continue;
+        }
+        ScriptEvent ev;
+        ev.line = lineNo;
+        auto t = j.find("t");
+        if (t == j.end() || !t->is_number() || !std::isfinite(t->get<double>()) ||
+            t->get<double>() < 0.0) {
+            fail("\"t\" must be a number of seconds, 0 or more");
+            continue;
+        }
+        ev.t = t->get<double>();
+        auto type = j.find("type");
+        if (type == j.end() || !type->is_string()) {
+            fail("\"type\" is missing (expected down, move, up or cancel)");
+            continue;
+        }
+        auto kind = TypeFromName(type->get<std::string>());
+        if (!kind) {
+            fail("unknown type \"" + type->get<std::string>() +
+                 "\" (expected down, move, up or cancel)");
+            continue;
+        }
+        ev.type = *kind;
+        auto x = j.find("x");
+        auto y = j.find("y");
+        const bool hasX = x != j.end(), hasY = y != j.end();
+        if (hasX || hasY) {
+            if (!hasX || !hasY || !x->is_number() || !y->is_number()) {
+                fail("\"x\" and \"y\" must both be numbers of pixels");
+                continue;
+            }
+            ev.hasPosition = true;
+            ev.position = {x->get<float>(), y->get<float>()};
+        } else if (ev.type == TouchEventType::Down || ev.type == TouchEventType::Move) {
+            fail("\"" + type->get<std::string>() + "\" needs \"x\" and \"y\"");
+            continue;
+        }
+        if (!out.empty() && ev.t < lastT) {
+            fail("time " + Number(ev.t) + " is earlier than the previous line's " + Number(lastT));
+            continue;
+        }
+        if (ev.type == TouchEventType::Down && fingerDown) {
+            fail("\"down\" while the finger is already down");
+            continue;
+        }
+        if (ev.type != TouchEventType::Down && !fingerDown) {
+            fail("\"" + type->get<std::string>() + "\" without a finger down");
+            continue;
+        }
+        fingerDown = ev.type == TouchEventType::Down || ev.type == TouchEventType::Move;
+        lastT = ev.t;
+        out.push_back(ev);
+    }
+    return out;
+}
+
+std::optional<std::vector<ScriptEvent>> InputScript::Load(const std::string& file,
+                                                          std::vector<std::string>& errors) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return Parse(file, ss.str(), errors);
+}
+
+}  // namespace engine
