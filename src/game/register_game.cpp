@@ -1,6 +1,7 @@
 // Registers the game's components with the engine's component registry, so scene files and
 // templates can name them.
 #include "engine/assets/component_registry.h"
+#include "common/audio_manager.h"
 #include "crowd/player_group_control.h"
 #include "game/game_init.h"
 #include "game/game_manager.h"
@@ -16,6 +17,18 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<GameInit>("GameInit")
         .Field("ForceEnterGameCd", &GameInit::ForceEnterGameCd)
         .Field("isNext", &GameInit::isNext);
+    ComponentRegistry::Register<AudioManager>("AudioManager")
+        .Field("tap", &AudioManager::tap)
+        .Field("pick", &AudioManager::pick)
+        .Field("tab", &AudioManager::tab)
+        .Field("ticking", &AudioManager::ticking)
+        .Field("dead", &AudioManager::dead)
+        .Field("equip", &AudioManager::equip)
+        .Field("hit", &AudioManager::hit)
+        .Field("gold", &AudioManager::gold)
+        .Field("vitory", &AudioManager::vitory)
+        .Field("upgrade", &AudioManager::upgrade)
+        .Field("delayTime", &AudioManager::delayTime);
     ComponentRegistry::Register<GameManager>("GameManager").Field("playUI", &GameManager::playUI);
     ComponentRegistry::Register<GameScene>("GameScene");
     ComponentRegistry::Register<LevelControl>("LevelControl")
@@ -26,6 +39,9 @@ void RegisterGameComponents() {
         .Field("moveSpeedForward", &PlayerGroupControl::moveSpeedForward)
         .Field("moveSpeedRight", &PlayerGroupControl::moveSpeedRight);
     ComponentRegistry::Register<PlayUI>("PlayUI")
+        .Field("coinText", &PlayUI::coinText)
+        .Field("levelText", &PlayUI::levelText)
+        .Field("progressFill", &PlayUI::progressFill)
         .Field("tip", &PlayUI::tip)
         .Field("tipTitle", &PlayUI::tipTitle)
         .Field("guide", &PlayUI::guide)

@@ -100,7 +100,7 @@ void RectTransform::Layout(const UiRect& parentRect) {
     const glm::vec3 local = t->LocalPosition();
     const glm::vec2 localXY(local);
     if (!synced_) {
-        if (!hasAnchored_) anchoredPosition_ = localXY - anchorRef_;
+        if (!hasAnchored_) anchoredPosition_ = localXY;  // a local position given before layout is taken as offset from the anchor
     } else if (localXY != lastLocal_) {
         // Moved through its Transform (a tween, a routine): that is the new anchored position.
         anchoredPosition_ = localXY - anchorRef_;
