@@ -24,19 +24,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/sphere_collider.h"
-
-// Heap allocations are counted so the figures show whether a steady step allocates.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<long> g_allocations{0};
-}
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "alloc_counter.h"
 
 namespace {
 
@@ -150,12 +138,12 @@ void BM_CrowdStep(benchmark::State& state) {
     double sync = 0, find = 0, dispatch = 0;
     long moveAllocations = 0;
     for (auto _ : state) {
-        const long a0 = g_allocations.load(std::memory_order_relaxed);
+        const long a0 = bench::AllocationCount();
         s.Move(0.02f);
-        const long a1 = g_allocations.load(std::memory_order_relaxed);
+        const long a1 = bench::AllocationCount();
         s.physics.Step(0.02f);
         moveAllocations += a1 - a0;
-        allocations += g_allocations.load(std::memory_order_relaxed) - a1;
+        allocations += bench::AllocationCount() - a1;
         const PhysicsStepStats& st = s.physics.LastStepStats();
         pairs += st.triggerPairs;
         unitEnters += st.enters;

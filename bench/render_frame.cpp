@@ -23,22 +23,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_frame.h"
 #include "engine/render/text_label.h"
-
-namespace {
-std::atomic<long> g_allocs{0};
-}
-
-// The counting operator new below takes its memory from malloc, so free is the matching release;
-// GCC cannot see that pairing through the replaced operators.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "alloc_counter.h"
 
 namespace {
 
@@ -85,9 +70,9 @@ void BM_FrameWithCrowd(benchmark::State& state) {
     CrowdScene scene(static_cast<int>(state.range(0)));
     long allocs = 0;
     for (auto _ : state) {
-        const long before = g_allocs.load();
+        const long before = bench::AllocationCount();
         scene.engine.Frame(1.0f / 60.0f);
-        allocs += g_allocs.load() - before;
+        allocs += bench::AllocationCount() - before;
     }
     state.counters["units"] = scene.crowd->Spawned();
     state.counters["draw_calls"] = scene.frame.DrawCalls();

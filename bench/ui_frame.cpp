@@ -22,20 +22,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-// Counting replacements of the global allocation functions (GCC cannot see that they pair).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "alloc_counter.h"
 
 namespace {
 
@@ -98,27 +85,27 @@ struct Screen {
 void BM_LayoutAndFill(benchmark::State& state) {
     Screen s;
     s.Frame();
-    const long before = g_allocations.load();
+    const long before = bench::AllocationCount();
     for (auto _ : state) {
         s.Frame();
         benchmark::DoNotOptimize(engine::OverlayDrawList().used);
     }
     state.counters["commands"] = static_cast<double>(engine::OverlayDrawList().used);
     state.counters["allocs/frame"] =
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LayoutAndFill);
 
 void BM_PointerOverUi(benchmark::State& state) {
     Screen s;
-    const long before = g_allocations.load();
+    const long before = bench::AllocationCount();
     float x = 0;
     for (auto _ : state) {
         x = x > 540 ? 0 : x + 7;
         benchmark::DoNotOptimize(engine::EventSystem::IsPointerOverUI({x, 300}));
     }
     state.counters["allocs/query"] =
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PointerOverUi);
 
