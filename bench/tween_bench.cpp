@@ -16,23 +16,7 @@
 #include "engine/core/transform.h"
 #include "engine/tween/tween_system.h"
 #include "engine/tween/tweens.h"
-
-// Counts every heap allocation of the process. GCC cannot tell that these replacements pair
-// malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<long long> g_allocs{0};
-}
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "alloc_counter.h"
 
 using namespace engine;
 
@@ -44,10 +28,10 @@ constexpr float kFrame = 1.0f / 60.0f;
 template <class F>
 void RunFrames(benchmark::State& state, Engine& e, int warm, F&& frame) {
     for (int i = 0; i < warm; ++i) frame();
-    const long long before = g_allocs.load();
+    const long long before = bench::AllocationCount();
     for (auto _ : state) frame();
     state.counters["allocs/frame"] = benchmark::Counter(
-        static_cast<double>(g_allocs.load() - before) / static_cast<double>(state.iterations()));
+        static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(state.iterations()));
     (void)e;
 }
 

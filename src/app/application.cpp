@@ -18,13 +18,13 @@
 #include "engine/core/trace.h"
 #include "engine/platform/input.h"
 #include "engine/platform/input_internal.h"
-#include "engine/render/window.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/display.h"
+#include "engine/render/window.h"
 #include "engine/assets/assets.h"
 #include "engine/services/game_analytics.h"
-#include "engine/physics/physics.h"
 #include "engine/tween/tween_system.h"
+#include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
 
 namespace game {
@@ -75,15 +75,14 @@ int RunApplication(int argc, char** argv) {
     bool screenshotFailed = false;
     {
         engine::Engine engine;
-        // Headless runs need contacts and queries too; it steps in the engine's physics phase.
-        engine::Physics physics;
         // Both count in the tween phase, timers first; both go before the engine does.
         engine::TimerManager timers;
         engine::TweenSystem tweens;
+        // Headless runs need contacts and queries too; it steps in the engine's physics phase.
+        engine::Physics physics;
         engine::RegisterEngineComponents();
         game::RegisterGameComponents();
-        // Input runs first in every frame, then the interface's event system. The interface fills
-        // the overlay in the draw phase, so it is installed before the renderer's draw hook.
+        // Input runs first in every frame, then the interface's event system.
         engine::Input::Install();
         engine::Ui::Install();
         if (!opt.inputFile.empty() && !engine::Input::LoadScript(opt.inputFile)) return 2;
@@ -121,9 +120,7 @@ int RunApplication(int argc, char** argv) {
                 engine::log::Error("no window: {} (run with --headless to play without one)", error);
                 return 1;
             }
-            // The window's touches, mouse and keys go to the input layer.
-            display->GetWindow().AddEventListener(
-                [](const SDL_Event& e) { engine::input_internal::HandleSdlEvent(e); });
+            display->GetWindow().AddEventListener(engine::input_internal::HandleSdlEvent);
             while ((limit < 0 || frames < limit) && display->BeginFrame()) {
                 engine.Frame(frames == 0 ? kHeadlessFrame : display->FrameDelta());
                 display->EndFrame();

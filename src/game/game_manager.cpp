@@ -1,5 +1,6 @@
 #include "game/game_manager.h"
 
+#include "common/audio_manager.h"
 #include "crowd/player_group_control.h"
 #include "data/g.h"
 #include "engine/core/log.h"
@@ -26,8 +27,9 @@ GameManager::GameManager() = default;
 GameManager::~GameManager() = default;
 
 namespace {
-// TODO: the tap sound once the sound player exists.
-void PlayTap() {}
+void PlayTap() {
+    if (AudioManager::instance) AudioManager::instance->Tap();
+}
 LevelChoice::RandomRange EngineRandom() {
     return [](int lo, int hi) { return engine::Random::RangeInclusive(lo, hi); };
 }

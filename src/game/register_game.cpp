@@ -1,6 +1,7 @@
 // Registers the game's components with the engine's component registry, so scene files and
 // templates can name them.
 #include "engine/assets/component_registry.h"
+#include "common/audio_manager.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/rigid_body.h"
@@ -35,6 +36,18 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<GameInit>("GameInit")
         .Field("ForceEnterGameCd", &GameInit::ForceEnterGameCd)
         .Field("isNext", &GameInit::isNext);
+    ComponentRegistry::Register<AudioManager>("AudioManager")
+        .Field("tap", &AudioManager::tap)
+        .Field("pick", &AudioManager::pick)
+        .Field("tab", &AudioManager::tab)
+        .Field("ticking", &AudioManager::ticking)
+        .Field("dead", &AudioManager::dead)
+        .Field("equip", &AudioManager::equip)
+        .Field("hit", &AudioManager::hit)
+        .Field("gold", &AudioManager::gold)
+        .Field("vitory", &AudioManager::vitory)
+        .Field("upgrade", &AudioManager::upgrade)
+        .Field("delayTime", &AudioManager::delayTime);
     ComponentRegistry::Register<GameManager>("GameManager").Field("playUI", &GameManager::playUI);
     ComponentRegistry::Register<GameScene>("GameScene");
     ComponentRegistry::Register<LevelControl>("LevelControl")
@@ -99,6 +112,9 @@ void RegisterGameComponents() {
         .Field("gravity", &PlayerMove::gravity);
     ComponentRegistry::Register<ShoppingUI>("ShoppingUI").Field("skin1", &ShoppingUI::skin1);
     ComponentRegistry::Register<PlayUI>("PlayUI")
+        .Field("coinText", &PlayUI::coinText)
+        .Field("levelText", &PlayUI::levelText)
+        .Field("progressFill", &PlayUI::progressFill)
         .Field("tip", &PlayUI::tip)
         .Field("tipTitle", &PlayUI::tipTitle)
         .Field("guide", &PlayUI::guide)

@@ -1,7 +1,5 @@
-// The play screen: money and level texts, the tip and guide, the level panel and the progress bar.
-//
-// TODO: bind to the interface widgets (texts, the progress bar) once they exist; until then the
-// screen keeps its values so the game logic can run headless.
+// The play screen: the money and level texts, the tip and guide, the level panel and the
+// progress bar.
 #pragma once
 
 #include <string>
@@ -9,19 +7,21 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/object.h"
 #include "engine/core/scene_object.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_image.h"
 
 namespace game {
 
 class PlayUI : public engine::Behaviour {
 public:
+    engine::Ref<engine::Text> coinText;
+    engine::Ref<engine::Text> levelText;
     engine::Ref<engine::SceneObject> tip;
     engine::Ref<engine::SceneObject> tipTitle;
     engine::Ref<engine::SceneObject> guide;
     engine::Ref<engine::SceneObject> levelPanel;
     engine::Ref<engine::SceneObject> progressBar;
-
-    std::string coinText;
-    std::string levelText;
+    engine::Ref<engine::UiImage> progressFill;
 
     void UpdateUI(int money, int level);
     void HideTip();
@@ -30,6 +30,8 @@ public:
     void HideGuide();
     void HideLevel();
     void ShowProgress();
+    // Fraction of the track run, 0..1.
+    void SetProgress(float fraction);
 };
 
 }  // namespace game

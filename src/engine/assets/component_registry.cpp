@@ -54,6 +54,20 @@ bool ReadRefPath(const Json& j, std::string& path, FieldContext& ctx) {
     return false;
 }
 
+bool ReadTemplatePath(const Json& j, std::string& path, FieldContext& ctx) {
+    if (j.is_null()) {
+        path.clear();
+        return true;
+    }
+    if (!j.is_string()) {
+        ctx.Error("expected a template path (a string) or null");
+        return false;
+    }
+    path = j.get<std::string>();
+    if (!path.empty() && !Assets::Exists(path)) ctx.Error("template \"" + path + "\" not found");
+    return true;
+}
+
 const FieldInfo* ComponentType::FindField(std::string_view field) const {
     for (const FieldInfo& f : fields) {
         if (f.name == field) return &f;

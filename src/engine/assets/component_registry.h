@@ -26,6 +26,7 @@
 
 #include "engine/assets/template.h"
 #include "engine/core/behaviour.h"
+#include "engine/assets/template.h"
 #include "engine/core/component.h"
 #include "engine/core/mathf.h"
 #include "engine/core/object.h"
@@ -220,6 +221,19 @@ struct FieldCodec<std::vector<E>> {
         }
         ctx.where = base;
         return ok;
+    }
+};
+
+// An asset path to a template ("Fx/BodySlam"); null or "" for none. Loaded on first use.
+bool ReadTemplatePath(const Json& j, std::string& path, FieldContext& ctx);
+
+template <>
+struct FieldCodec<TemplateRef> {
+    static bool Read(const Json& j, TemplateRef& out, FieldContext& ctx) {
+        std::string path;
+        if (!ReadTemplatePath(j, path, ctx)) return false;
+        out = TemplateRef(path);
+        return true;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "engine/audio/audio.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <SDL.h>
@@ -45,20 +46,42 @@ int MixVolume(float v) {
 
 }  // namespace
 
+namespace {
+
+// Starts SDL's audio and the mixer on the current driver; the error text when it fails.
+bool StartMixer(std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, kChunkSize) != 0) {
+        error = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool Audio::Open(bool silentDriver) {
     auto& s = S();
     if (s.open) return true;
     // A hint, not an override: SDL_AUDIODRIVER in the environment still wins.
     if (silentDriver) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        if (!s.warned) log::Warn("audio: no sound output ({}); playing silently", SDL_GetError());
+    std::string error;
+    bool ok = StartMixer(error);
+    if (!ok && !silentDriver) {
+        // No sound card (a server, a CI machine): the dummy driver keeps the mixer running.
+        log::Warn("audio: no sound output ({}); playing silently", error);
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        ok = StartMixer(error);
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, nullptr, SDL_HINT_OVERRIDE);
         s.warned = true;
-        return false;
     }
-    if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, kChunkSize) != 0) {
-        if (!s.warned) log::Warn("audio: the mixer cannot start ({}); playing silently", Mix_GetError());
+    if (!ok) {
+        if (!s.warned) log::Warn("audio: the mixer cannot start ({}); sounds are tracked, not heard", error);
         s.warned = true;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     Mix_Init(MIX_INIT_OGG);

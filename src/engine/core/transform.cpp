@@ -163,20 +163,15 @@ Transform* Transform::Root() {
 }
 
 void Transform::MarkDirty() {
-    // Iterative walk: a deep hierarchy must not blow the stack, and a moving crowd parent marks
-    // hundreds of units every frame.
-    Transform* stack[64];
-    int top = 0;
-    stack[top++] = this;
-    std::vector<Transform*> overflow;
-    while (top > 0 || !overflow.empty()) {
-        Transform* t;
-        if (!overflow.empty()) {
-            t = overflow.back();
-            overflow.pop_back();
-        } else {
-            t = stack[--top];
-        }
+    // Iterative walk over a reused stack: a moving crowd parent marks hundreds of units every
+    // frame, and a deep hierarchy must not blow the call stack. Main thread only, so one shared
+    // stack serves; a nested call (none today) would simply use its own region of it.
+    static std::vector<Transform*> stack;
+    const size_t base = stack.size();
+    stack.push_back(this);
+    while (stack.size() > base) {
+        Transform* t = stack.back();
+        stack.pop_back();
         // A dirty transform's whole subtree is dirty already (a world matrix is only computed
         // after its parent's), and nobody has read its world since its version last rose: it
         // needs neither flag nor version again. The root of the walk always rises, so a change
@@ -184,13 +179,7 @@ void Transform::MarkDirty() {
         if (t->dirty_ && t != this) continue;
         t->dirty_ = true;
         ++t->worldVersion_;
-        for (Transform* c : t->children_) {
-            if (top < 64) {
-                stack[top++] = c;
-            } else {
-                overflow.push_back(c);
-            }
-        }
+        for (Transform* c : t->children_) stack.push_back(c);
     }
 }
 

@@ -153,6 +153,16 @@ public:
         return touched;
     }
 
+    // The downward pass: falls `dist`, or up to `dist + snap` when ground is that near.
+    void Down(glm::vec3& pos, float dist, float snap, float probe, SweepHit& hit) const {
+        hit = Sweep(pos, glm::vec3(0.0f, -(dist + snap + probe), 0.0f));
+        float moved = dist;
+        if (hit.hit) {
+            moved = std::clamp(hit.distance - skin_, 0.0f, dist + snap);
+        }
+        pos.y -= moved;
+    }
+
     float Skin() const { return skin_; }
 
 private:
@@ -175,8 +185,10 @@ uint32_t CharacterController::Move(const glm::vec3& motion) {
         return flags_;
     }
     if (glm::length(motion) < minMoveDistance) return flags_;
-    w->SyncPoses();
-    w->SyncBullet(false);
+    w->SyncOne(p);  // its own pose as the transform has it now; others as of the last step
+    const glm::vec3 reach(glm::length(motion) + std::max(stepOffset, 0.0f) + 2.0f * skinWidth + 0.5f);
+    const World::Region region{p->shape.min - reach, p->shape.max + reach};
+    w->SyncBullet(false, 0.0f, &region);
     if (!p->inWorld || !p->btShape) return flags_;
 
     Mover mover(*w, *p, skinWidth);
@@ -184,6 +196,7 @@ uint32_t CharacterController::Move(const glm::vec3& motion) {
     const float cosLimit = std::cos(glm::radians(std::clamp(slopeLimit, 0.0f, 90.0f)));
     const glm::vec3 horizontal(motion.x, 0.0f, motion.z);
     const bool walking = glm::dot(horizontal, horizontal) > 1e-12f;
+    const bool wasGrounded = IsGrounded();
 
     auto attempt = [&](bool allowStep, glm::vec3& pos, uint32_t& flags, bool& steepLanding) {
         pos = start;
@@ -206,7 +219,10 @@ uint32_t CharacterController::Move(const glm::vec3& motion) {
         // Down: the motion's fall plus the step taken, probing a little further for ground.
         const float fall = std::max(-motion.y, 0.0f) + stepUsed;
         const float probe = 2.0f * mover.Skin();
-        mover.Vertical(pos, -fall, probe, hit);
+        // A character that stood on the ground keeps to it going down a slope or off a low ledge,
+        // as long as the ground is within the step height.
+        const float snap = wasGrounded && motion.y <= 0.0f ? std::max(stepOffset, 0.0f) : 0.0f;
+        mover.Down(pos, fall, snap, probe, hit);
         if (hit.hit) {
             if (hit.normal.y >= cosLimit - 1e-4f) {
                 flags |= CollisionFlags::Below;

@@ -4,7 +4,7 @@
 // A collider is a Behaviour: it joins the physics world when it is enabled and its object is
 // active in the hierarchy, and leaves it (ending its contacts without further calls) when it is
 // disabled, its object deactivated or destroyed. Its public fields may be written at any time;
-// the world picks the changes up at the next physics step or query. Its place is its object's
+// the world picks the changes up at the next physics step (or Physics::SyncTransforms()). Its place is its object's
 // transform: moving the transform moves the collider (a "kinematic" follow), except for the
 // collider that carries a dynamic RigidBody, whose transform the simulation writes.
 //

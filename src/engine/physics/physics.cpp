@@ -57,6 +57,10 @@ int Physics::OverlapSphere(const glm::vec3& centre, float radius, std::vector<Co
     return w->OverlapSphere(centre, radius, out, layerMask, triggers);
 }
 
+void Physics::SyncTransforms() {
+    if (World* w = World::Current()) w->SyncPoses();
+}
+
 glm::vec3 Physics::Gravity() {
     World* w = World::Current();
     return w ? w->Gravity() : glm::vec3(0.0f, -9.81f, 0.0f);

@@ -10,7 +10,10 @@
 //   4. finds touching pairs (triggers: exact shape tests on our own trees; solids: Bullet's
 //      contact manifolds) and dispatches enter / stay / exit calls (see collider.h for which
 //      pairs report).
-// Queries see the transforms as they are at the time of the call.
+// Queries (and the character controller's sweeps) see colliders where the last physics step
+// left them, as a general-purpose engine does by default: walking every collider on each query
+// would cost more than the query. Colliders enabled, disabled or destroyed since then are
+// already in or out; call SyncTransforms() first when a query must see transforms set since.
 //
 // Layers are 0–31; a layer mask has bit i set for layer i (mask 8192 = layer 13). All layers
 // collide with all by default; IgnoreLayerCollision turns pairs off for contacts and for the
@@ -43,6 +46,11 @@ struct PhysicsStepStats {
     int collisionPairs = 0;  // touching solid pairs with a dynamic body
     int enters = 0, exits = 0;
     bool simulated = false;  // Bullet's dynamics ran
+    // Where the step's time went, in microseconds.
+    float syncMicros = 0;      // fields, transforms, trees
+    float simulateMicros = 0;  // Bullet and write-back
+    float pairsMicros = 0;     // finding touching pairs
+    float dispatchMicros = 0;  // enter / stay / exit calls
 };
 
 class Physics {
@@ -74,6 +82,9 @@ public:
     static int OverlapSphere(const glm::vec3& centre, float radius, std::vector<Collider*>& out,
                              uint32_t layerMask = kAllLayers,
                              QueryTriggers triggers = QueryTriggers::Collide);
+
+    // Takes up every transform and collider field changed since the last step, now.
+    static void SyncTransforms();
 
     static glm::vec3 Gravity();
     static void SetGravity(const glm::vec3& g);  // default (0, -9.81, 0)

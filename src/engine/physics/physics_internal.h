@@ -8,12 +8,16 @@
 //     kinematic units never even visits its own pairs. Ray casts and sphere overlaps walk them too.
 //   * Bullet's dynamics world, which holds what dynamic bodies must bounce off: dynamic bodies
 //     and solid colliders. Its membership and poses are brought up to date lazily, only before a
-//     step that simulates dynamic bodies or a character sweep, so a level without free bodies
-//     pays nothing for it, and units spawned at one point are added where they end up.
+//     step that simulates dynamic bodies or a character sweep, and for kinematic solids only
+//     near those bodies; so a level without free bodies pays nothing for it, a dropped weapon
+//     pays for the few units around it, and units spawned at one point are added where they
+//     end up. (Measured: pushing a 300-unit crowd into Bullet every step costs about what the
+//     whole raw-Bullet reference step costs.)
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -37,6 +41,17 @@ class CharacterController;
 namespace engine::physics_detail {
 
 enum class BodyKind : unsigned char { Static, Kinematic, Dynamic };
+
+// The behaviours of one object that get contact calls, remembered with the component list they
+// came from: a contact call then costs a few pointer compares instead of a dynamic_cast per
+// component. The list is rebuilt when the object's components are no longer the same ones (same
+// addresses and same types, in the same order).
+struct TargetCache {
+    const SceneObject* object = nullptr;
+    std::vector<std::pair<const Component*, const std::type_info*>> seen;
+    std::vector<Behaviour*> behaviours;
+    const std::vector<Behaviour*>& For(SceneObject* o);
+};
 
 struct ColliderProxy {
     explicit ColliderProxy(Collider* c);
@@ -85,11 +100,14 @@ struct ColliderProxy {
     bool inBullet = false;
     bool bulletDirty = true;     // kind, shape or flags changed: re-add before the next use
     uint64_t bulletStamp = 0;    // poseStamp last pushed to Bullet
+    uint64_t bulletStep = 0;     // World step in which it was last pushed
     // Applied rigid body settings, to notice field changes.
     float appliedMass = -1.0f, appliedDrag = -1.0f, appliedAngularDrag = -1.0f;
     bool appliedGravity = true;
     uint32_t appliedConstraints = 0xffffffffu;
     glm::vec3 appliedGravityVector{0.0f};
+    glm::vec3 stepVelocity{0.0f};  // dynamic bodies: velocity before the last step's solve
+    TargetCache targets[2];        // the collider's object, the body's object
 };
 
 class World {
@@ -111,8 +129,16 @@ public:
 
     // The step and its parts.
     void Step(float dt);
-    void SyncPoses();  // fields and transforms into our trees (queries call it)
-    void SyncBullet(bool stepping);
+    void SyncPoses();  // fields and transforms into our trees
+    void SyncOne(ColliderProxy* p);
+    // Brings Bullet's world up to date where it matters: dynamic bodies, static solids, and
+    // kinematic solids near an awake dynamic body (or near `extra`, a character's sweep). A
+    // kinematic solid far from all of them is left as it was: it cannot touch anything that
+    // moves this step, and a crowd of them would otherwise be pushed into Bullet every step.
+    struct Region {
+        glm::vec3 min, max;
+    };
+    void SyncBullet(bool stepping, float dt, const Region* extra = nullptr);
     const PhysicsStepStats& Stats() const { return stats_; }
 
     bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
@@ -174,6 +200,9 @@ private:
     // Our trees.
     btDbvt trees_[kBuckets];
     int bucketCount_[kBuckets] = {};
+    bool bucketChanged_[kBuckets] = {};    // leaves inserted, moved or removed this step
+    bool bucketOptimized_[kBuckets] = {};  // rebuilt top-down since its last change
+    int bucketRest_[kBuckets] = {};        // steps since its last change
     std::vector<std::pair<int, int>> bucketPairs_;
     bool bucketPairsDirty_ = true;
 
@@ -193,7 +222,6 @@ private:
     };
     std::vector<Event> events_;
     std::vector<Collision> collisionsA_, collisionsB_;
-    bool dispatching_ = false;
 
     uint32_t layerMask_[32];
     glm::vec3 gravity_{0.0f, -9.81f, 0.0f};
@@ -207,6 +235,8 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
     bool steppedBullet_ = false;
+    std::vector<Region> regions_;
+    uint64_t stepCount_ = 0;
 };
 
 // Conversions.

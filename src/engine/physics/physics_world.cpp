@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cassert>
 #include <cmath>
 
@@ -15,12 +16,16 @@ namespace {
 World* g_world = nullptr;
 
 // Fattening of tree leaves: a leaf is re-inserted only when its shape leaves the fat box, which
-// is grown by this margin and by the last step's displacement (so a unit running at a steady
-// speed is re-inserted every other step rather than every step).
+// is grown by this margin and by two steps' worth of its last displacement (so a unit running
+// at a steady speed is re-inserted every third step or so rather than every step).
 constexpr float kLeafMargin = 0.05f;
-// Solid pairs count as touching once Bullet's closest points come this near (Bullet keeps
-// points a little apart from the surface until they break).
-constexpr float kTouchDistance = 0.01f;
+constexpr float kLeafPrediction = 2.0f;
+constexpr int kReinsertLookahead = 2;
+constexpr int kIncrementalPasses = 4;
+constexpr int kRestStepsBeforeRebuild = 10;
+// How far around an awake dynamic body kinematic solids are brought into Bullet's world, on top
+// of two steps of its motion.
+constexpr float kRegionMargin = 1.0f;
 
 class PairFilter final : public btOverlapFilterCallback {
 public:
@@ -66,6 +71,10 @@ World::World() {
     assert(!g_world && "one physics world at a time");
     g_world = this;
     for (uint32_t& m : layerMask_) m = 0xffffffffu;
+    // A moved leaf is re-inserted from a near ancestor instead of the root: units move a little
+    // each step, so the right place is nearly always close by, and the cost stays flat as the
+    // tree grows.
+    for (btDbvt& t : trees_) t.m_lkhd = kReinsertLookahead;
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
@@ -315,25 +324,43 @@ void World::PlaceInTree(ColliderProxy* p, const glm::vec3& displacement) {
         const int b = BucketOf(p);
         p->leaf = trees_[b].insert(vol, p);
         p->bucket = b;
+        bucketChanged_[b] = true;
         if (bucketCount_[b]++ == 0) bucketPairsDirty_ = true;
         return;
     }
-    trees_[p->bucket].update(p->leaf, vol, ToBt(displacement), kLeafMargin);
+    if (trees_[p->bucket].update(p->leaf, vol, ToBt(displacement * kLeafPrediction),
+                                 kLeafMargin)) {
+        bucketChanged_[p->bucket] = true;
+    }
 }
 
 void World::RemoveFromTree(ColliderProxy* p) {
     if (!p->leaf) return;
     trees_[p->bucket].remove(p->leaf);
+    bucketChanged_[p->bucket] = true;
     p->leaf = nullptr;
     if (--bucketCount_[p->bucket] == 0) bucketPairsDirty_ = true;
     p->bucket = -1;
 }
 
+void World::SyncOne(ColliderProxy* p) {
+    if (p->inWorld) Poll(p);
+}
+
 void World::SyncPoses() {
     dynamicCount_ = 0;
     stats_.movedColliders = 0;
-    // Backwards: Poll may remove the proxy, which moves the last one into its place.
+    // Backwards: Poll may remove the proxy, which moves the last one into its place. The loop
+    // is bound by memory (collider, object and transform of every proxy), so the next ones are
+    // fetched ahead.
     for (size_t i = active_.size(); i-- > 0;) {
+        if (i >= 8) __builtin_prefetch(active_[i - 8]);
+        if (i >= 4) {
+            const ColliderProxy* q = active_[i - 4];
+            __builtin_prefetch(q->collider);
+            __builtin_prefetch(q->transform);
+            __builtin_prefetch(q->owner);
+        }
         ColliderProxy* p = active_[i];
         Poll(p);
         if (p->inWorld && p->kind == BodyKind::Dynamic) ++dynamicCount_;
@@ -426,7 +453,8 @@ void World::EnsureBullet(ColliderProxy* p) {
             }
             break;
     }
-    if (!p->btBody) {
+    const bool fresh = !p->btBody;
+    if (fresh) {
         btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, shape.get());
         p->btBody = std::make_unique<btRigidBody>(info);
         p->btBody->setUserPointer(p);
@@ -463,6 +491,11 @@ void World::EnsureBullet(ColliderProxy* p) {
             // Fast small bodies (a flung weapon) would pass through thin floors in one step.
             body->setCcdMotionThreshold(r);
             body->setCcdSweptSphereRadius(0.5f * r);
+            // A rebuilt body keeps its motion; a new one starts with what the RigidBody holds.
+            if (fresh) {
+                body->setLinearVelocity(ToBt(p->body->velocity_) * body->getLinearFactor());
+                body->setAngularVelocity(ToBt(p->body->angularVelocity_) * body->getAngularFactor());
+            }
             break;
         }
     }
@@ -486,44 +519,65 @@ void World::RemoveFromBullet(ColliderProxy* p) {
     p->inBullet = false;
 }
 
-void World::SyncBullet(bool stepping) {
+void World::SyncBullet(bool stepping, float dt, const Region* extra) {
+    // Where moving things may reach this step.
+    regions_.clear();
+    if (extra) regions_.push_back(*extra);
+    for (const ColliderProxy* p : active_) {
+        if (p->kind != BodyKind::Dynamic) continue;
+        glm::vec3 reach(kRegionMargin);
+        if (p->btBody && p->inBullet) {
+            if (!p->btBody->isActive()) continue;  // asleep: touches only what wakes it
+            reach += glm::abs(ToGlm(p->btBody->getLinearVelocity())) * (2.0f * dt);
+        }
+        regions_.push_back({p->shape.min - reach, p->shape.max + reach});
+    }
+    const auto near = [this](const glm::vec3& mn, const glm::vec3& mx) {
+        for (const Region& r : regions_) {
+            if (mn.x <= r.max.x && r.min.x <= mx.x && mn.y <= r.max.y && r.min.y <= mx.y &&
+                mn.z <= r.max.z && r.min.z <= mx.z)
+                return true;
+        }
+        return false;
+    };
     for (ColliderProxy* p : active_) {
         const bool want = !p->trigger || p->kind == BodyKind::Dynamic;
-        if (p->inBullet && (p->bulletDirty || !want)) {
-            if (p->kind == BodyKind::Dynamic && p->btBody) {
-                p->body->velocity_ = ToGlm(p->btBody->getLinearVelocity());
-                p->body->angularVelocity_ = ToGlm(p->btBody->getAngularVelocity());
-            }
-            RemoveFromBullet(p);
-        }
+        if (p->inBullet && (p->bulletDirty || !want)) RemoveFromBullet(p);
         if (!want) continue;
+        if (p->kind == BodyKind::Kinematic && !near(p->shape.min, p->shape.max)) {
+            // Where Bullet still has it matters too: it must not linger there as a ghost.
+            if (!p->inBullet) continue;
+            const btBroadphaseProxy* h = p->btBody->getBroadphaseHandle();
+            if (!near(ToGlm(h->m_aabbMin), ToGlm(h->m_aabbMax))) continue;
+        }
         const btTransform pose(ToBt(p->rotation), ToBt(p->position));
         if (!p->inBullet) {
-            const bool rebuilt = p->bulletDirty || !p->btBody;
-            if (rebuilt) EnsureBullet(p);
+            if (p->bulletDirty || !p->btBody) EnsureBullet(p);
             btRigidBody* body = p->btBody.get();
             body->setWorldTransform(pose);
             body->setInterpolationWorldTransform(pose);
             dynamics_->addRigidBody(body);
             if (p->kind == BodyKind::Dynamic) {
                 ApplyGravity(p);  // addRigidBody sets the world's gravity on every body
-                if (rebuilt) {
-                    body->setLinearVelocity(ToBt(p->body->velocity_) * body->getLinearFactor());
-                    body->setAngularVelocity(ToBt(p->body->angularVelocity_) *
-                                             body->getAngularFactor());
-                }
                 body->activate(true);
             }
             p->inBullet = true;
             p->bulletStamp = p->poseStamp;
+            p->bulletStep = stepCount_;
             continue;
         }
-        if (p->bulletStamp == p->poseStamp) continue;
+        if (p->bulletStamp == p->poseStamp) {
+            p->bulletStep = stepCount_;
+            continue;
+        }
         btRigidBody* body = p->btBody.get();
         body->setWorldTransform(pose);
         // A kinematic body keeps its last stepped pose as the interpolation pose: Bullet derives
-        // its velocity from the two, so dynamic bodies it hits are pushed along.
-        if (p->kind == BodyKind::Dynamic || !stepping) body->setInterpolationWorldTransform(pose);
+        // its velocity from the two, so dynamic bodies it hits are pushed along. One that was
+        // left out for a while starts from rest instead of from a leap.
+        const bool followed = stepping && p->bulletStep + 1 == stepCount_;
+        if (p->kind == BodyKind::Dynamic || !followed) body->setInterpolationWorldTransform(pose);
+        p->bulletStep = stepCount_;
         if (p->kind != BodyKind::Static) body->activate(true);
         dynamics_->updateSingleAabb(body);
         p->bulletStamp = p->poseStamp;
@@ -575,23 +629,42 @@ void World::IgnoreLayerCollision(int a, int b, bool ignore) {
 // ---- the step -------------------------------------------------------------------------------
 
 void World::Step(float dt) {
+    using Clock = std::chrono::steady_clock;
+    const auto micros = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<float, std::micro>(b - a).count();
+    };
     stats_ = {};
+    ++stepCount_;
+    const auto t0 = Clock::now();
     SyncPoses();
+    const auto t1 = Clock::now();
     steppedBullet_ = false;
     if (dynamicCount_ > 0 && dt > 0.0f) {
-        SyncBullet(true);
+        SyncBullet(true, dt);
+        for (ColliderProxy* p : active_) {
+            if (p->kind == BodyKind::Dynamic && p->btBody) {
+                p->stepVelocity = ToGlm(p->btBody->getLinearVelocity());
+            }
+        }
         dynamics_->stepSimulation(dt, 0, dt);
         steppedBullet_ = true;
         WriteBack();
         // Colliders attached under a dynamic body moved with it.
         for (ColliderProxy* p : active_) UpdatePose(p);
     }
+    const auto t2 = Clock::now();
     stats_.colliders = static_cast<int>(active_.size());
     stats_.dynamicBodies = dynamicCount_;
     stats_.simulated = steppedBullet_;
     FindTriggerPairs();
     if (steppedBullet_) FindCollisionPairs();
+    const auto t3 = Clock::now();
     Dispatch();
+    const auto t4 = Clock::now();
+    stats_.syncMicros = micros(t0, t1);
+    stats_.simulateMicros = micros(t1, t2);
+    stats_.pairsMicros = micros(t2, t3);
+    stats_.dispatchMicros = micros(t3, t4);
 }
 
 void World::RebuildBucketPairs() {
@@ -613,6 +686,21 @@ void World::FindTriggerPairs() {
     if (bucketPairsDirty_) RebuildBucketPairs();
     TreeCollider tc;
     tc.world = this;
+    // Tree upkeep: a bucket that moved this step gets a few incremental rotations; one that has
+    // come to rest is rebuilt top-down once, which packs a level's static triggers and standing
+    // enemy circles far tighter than one-by-one insertion.
+    for (int b = 0; b < kBuckets; ++b) {
+        if (!bucketCount_[b]) continue;
+        if (bucketChanged_[b]) {
+            trees_[b].optimizeIncremental(kIncrementalPasses);
+            bucketOptimized_[b] = false;
+            bucketRest_[b] = 0;
+        } else if (!bucketOptimized_[b] && ++bucketRest_[b] >= kRestStepsBeforeRebuild) {
+            trees_[b].optimizeTopDown();
+            bucketOptimized_[b] = true;
+        }
+        bucketChanged_[b] = false;
+    }
     for (const auto& [i, j] : bucketPairs_) {
         trees_[i].collideTTpersistentStack(trees_[i].m_root, trees_[j].m_root, tc);
     }
@@ -625,11 +713,9 @@ void World::FindCollisionPairs() {
     for (int i = 0; i < n; ++i) {
         const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
         const int contacts = m->getNumContacts();
-        bool touching = false;
-        for (int k = 0; k < contacts && !touching; ++k) {
-            touching = m->getContactPoint(k).getDistance() <= kTouchDistance;
-        }
-        if (!touching) continue;
+        // Bullet keeps a point only while the two are within its contact threshold (a few
+        // hundredths of a unit): that is touching, as a general-purpose engine's contact offset.
+        if (contacts == 0) continue;
         ColliderProxy* a = ProxyOf(m->getBody0());
         ColliderProxy* b = ProxyOf(m->getBody1());
         if (!a || !b || !a->inWorld || !b->inWorld || a->trigger || b->trigger) continue;
@@ -658,9 +744,10 @@ void World::FillCollision(const Pair& pair, bool forA, Collision& out) const {
     out.collider = other->collider;
     out.rigidBody = other->body;
     out.object = other->owner;
+    // Velocities as they were coming into the step: after it the solver has already stopped
+    // the bodies against each other.
     const auto velocity = [](const ColliderProxy* p) {
-        return p->btBody && p->kind == BodyKind::Dynamic ? ToGlm(p->btBody->getLinearVelocity())
-                                                         : glm::vec3(0.0f);
+        return p->kind == BodyKind::Dynamic ? p->stepVelocity : glm::vec3(0.0f);
     };
     out.relativeVelocity = velocity(self) - velocity(other);
     const btPersistentManifold* m = manifolds_[pair.manifold];
@@ -703,7 +790,6 @@ void World::Dispatch() {
         FillCollision(e.pair, false, collisionsB_.back());
         e.pair.manifold = static_cast<int>(collisionsA_.size()) - 1;
     }
-    dispatching_ = true;
     for (const Event& e : events_) {
         const uint32_t serialA = static_cast<uint32_t>(e.pair.key >> 32);
         const uint32_t serialB = static_cast<uint32_t>(e.pair.key & 0xffffffffu);
@@ -722,9 +808,29 @@ void World::Dispatch() {
             CallCollision(b, a, collisionsB_[e.pair.manifold]);
         }
     }
-    dispatching_ = false;
     previous_.swap(current_);
     current_.clear();
+}
+
+const std::vector<Behaviour*>& TargetCache::For(SceneObject* o) {
+    const auto& comps = o->Components();
+    bool same = object == o && seen.size() == comps.size();
+    for (size_t k = 0; same && k < comps.size(); ++k) {
+        const Component* c = comps[k].get();
+        same = seen[k].first == c && seen[k].second == &typeid(*c);
+    }
+    if (same) return behaviours;
+    object = o;
+    seen.clear();
+    behaviours.clear();
+    for (const auto& c : comps) {
+        seen.emplace_back(c.get(), &typeid(*c));
+        auto* b = dynamic_cast<Behaviour*>(c.get());
+        // The physics components' own contact calls are empty: skip them.
+        if (!b || dynamic_cast<Collider*>(b) || dynamic_cast<RigidBody*>(b)) continue;
+        behaviours.push_back(b);
+    }
+    return behaviours;
 }
 
 namespace {
@@ -735,12 +841,14 @@ template <class Alive, class Call>
 void ForEachTarget(ColliderProxy* self, Alive&& alive, Call&& call) {
     SceneObject* targets[2] = {self->owner, nullptr};
     if (self->body && self->body->Owner() != self->owner) targets[1] = self->body->Owner();
-    for (SceneObject* o : targets) {
+    for (int t = 0; t < 2; ++t) {
+        SceneObject* o = targets[t];
         if (!o) continue;
-        for (size_t k = 0; k < o->Components().size(); ++k) {
+        const std::vector<Behaviour*>& list = self->targets[t].For(o);
+        for (size_t k = 0; k < list.size(); ++k) {
             if (!alive()) return;
-            auto* b = dynamic_cast<Behaviour*>(o->Components()[k].get());
-            if (!b || b->IsDestroying()) continue;
+            Behaviour* b = list[k];
+            if (b->IsDestroying()) continue;
             call(*b);
         }
     }
@@ -783,7 +891,6 @@ bool World::Raycast(const glm::vec3& origin, const glm::vec3& direction, float m
                     uint32_t mask, RaycastHit& hit, QueryTriggers triggers) {
     const float len2 = glm::dot(direction, direction);
     if (!(len2 > 1e-12f) || !(maxDistance > 0.0f)) return false;
-    SyncPoses();
     const glm::vec3 dir = direction / std::sqrt(len2);
     // Bullet's tests work in floats over the whole ray; a practical "infinite" ray is long.
     const float length = std::min(maxDistance, 1.0e5f);
@@ -802,6 +909,7 @@ bool World::Raycast(const glm::vec3& origin, const glm::vec3& direction, float m
         void Process(const btDbvtNode* leaf) override {
             auto* p = static_cast<ColliderProxy*>(leaf->data);
             if (skipTriggers && p->trigger) return;
+            if (p->collider->IsDestroying() || p->owner->IsDestroying()) return;
             if (PointInside(origin, p->shape)) return;
             if (!p->btShape || p->bulletDirty) {
                 // Static triggers never need a Bullet body otherwise; the shape is built once.
@@ -848,7 +956,6 @@ int World::OverlapSphere(const glm::vec3& centre, float radius, std::vector<Coll
                          uint32_t mask, QueryTriggers triggers) {
     out.clear();
     if (!(radius >= 0.0f)) return 0;
-    SyncPoses();
     struct SpherePolicy final : btDbvt::ICollide {
         glm::vec3 centre;
         float radius = 0.0f;
@@ -857,6 +964,7 @@ int World::OverlapSphere(const glm::vec3& centre, float radius, std::vector<Coll
         void Process(const btDbvtNode* leaf) override {
             auto* p = static_cast<ColliderProxy*>(leaf->data);
             if (skipTriggers && p->trigger) return;
+            if (p->collider->IsDestroying() || p->owner->IsDestroying()) return;
             if (SphereOverlaps(centre, radius, p->shape)) out->push_back(p->collider);
         }
     } policy;

@@ -24,7 +24,7 @@ struct DrawCmd2D {
     glm::vec4 color{1.0f};         // straight (not premultiplied) RGBA, 0..1; alpha already
                                    // multiplied by canvas-group alpha
     glm::vec4 clip{0.0f};          // scissor rect x, y, w, h; w <= 0 means none
-    float rotationDeg = 0.0f;      // about the rect's centre (rects only)
+    float rotationDeg = 0.0f;      // about the rect's centre, counter-clockwise on screen (rects only)
     // Rect
     std::string sprite;            // asset path of an image ("UI/coin.png"); empty: plain colour
     float cornerRadius = 0.0f;     // pixels; rounded panels

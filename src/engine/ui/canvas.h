@@ -12,9 +12,9 @@
 // (Transform::SetAsLastSibling brings an element to the front).
 //
 // A world-space canvas is placed by its Transform like any 3D object; its rectangle is its own
-// RectTransform. It is drawn into the overlay under the screen-space canvases when the renderer
-// has given the interface a world-to-screen projection (Ui::SetWorldProjector), each element
-// facing the camera at its projected place and size. It never takes pointer events.
+// RectTransform. It is drawn into the overlay under the screen-space canvases, through the main
+// camera (Ui::SetWorldProjector can replace it), each element facing the camera at its projected
+// place and size. It never takes pointer events.
 #pragma once
 
 #include <vector>

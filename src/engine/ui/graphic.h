@@ -16,8 +16,8 @@
 
 namespace engine {
 
-// A rectangle on screen: centre and size in pixels from the top-left corner, turned clockwise
-// on screen by `rotationDeg` about its centre. `scale` is screen pixels per local unit (for
+// A rectangle on screen: centre and size in pixels from the top-left corner, turned
+// counter-clockwise on screen by `rotationDeg` about its centre. `scale` is screen pixels per local unit (for
 // font sizes and radii).
 struct ScreenQuad {
     glm::vec2 center{0.0f};

@@ -17,6 +17,8 @@
 // on-screen joystick needs to put its base and knob under a finger.
 #pragma once
 
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/component.h"
@@ -24,6 +26,10 @@
 namespace engine {
 
 class SceneObject;
+class Graphic;
+class CanvasGroup;
+class RectMask;
+class Selectable;
 
 struct UiRect {
     glm::vec2 min{0.0f};
@@ -44,6 +50,8 @@ public:
 
     // The RectTransform of `object`, added when it has none (every element of a canvas has one).
     static RectTransform* Of(SceneObject* object);
+    // The RectTransform of `object`, or null.
+    static RectTransform* Find(const SceneObject* object);
 
     glm::vec2 AnchoredPosition() const { return anchoredPosition_; }
     void SetAnchoredPosition(glm::vec2 p);
@@ -72,7 +80,20 @@ public:
         hasAnchored_ = true;
     }
 
+    // Interface internals: the object's interface components, found once and looked up again
+    // only when its component list changes (the canvas walks every element several times a
+    // frame; this keeps those walks free of type searches).
+    struct Parts {
+        std::vector<Graphic*> graphics;
+        CanvasGroup* group = nullptr;
+        RectMask* mask = nullptr;
+        Selectable* selectable = nullptr;
+    };
+    const Parts& CachedParts();
+
 private:
+    Parts parts_;
+    std::vector<Handle> partsSeen_;  // handles, not pointers: a reused address is a new object
     glm::vec2 anchoredPosition_{0.0f};
     glm::vec2 size_{100.0f, 100.0f};
     glm::vec2 anchorRef_{0.0f};

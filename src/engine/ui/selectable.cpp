@@ -3,13 +3,16 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/rect_transform.h"
 
 namespace engine {
 
 bool Selectable::IsInteractable() const {
     if (!interactable || !IsActiveAndEnabled()) return false;
     for (const Transform* t = GetTransform(); t; t = t->Parent()) {
-        if (auto* g = t->Owner()->GetComponent<CanvasGroup>(); g && !g->interactable) return false;
+        RectTransform* r = RectTransform::Find(t->Owner());
+        if (!r) break;  // above the canvas
+        if (const CanvasGroup* g = r->CachedParts().group; g && !g->interactable) return false;
     }
     return true;
 }

@@ -33,7 +33,8 @@ public:
     int PointerEvents() const override { return kPointerDown | kPointerUp | kPointerDrag; }
     void OnPointerDown(const PointerEvent& e) override;
     void OnDrag(const PointerEvent& e) override;
-    void OnCreate() override { UpdateVisuals(); }
+    // Fields arrive in any order from a template: the value is clamped and rounded once all are in.
+    void OnCreate() override { SetValueWithoutNotify(value_); }
 
 private:
     float Clamped(float v) const;

@@ -35,7 +35,7 @@ void ToggleSwitch::Apply() {
         const float travel = std::max(0.0f, track * 0.5f - h->Size().x * 0.5f - padding);
         h->SetAnchoredPosition({-travel + 2.0f * travel * e, h->AnchoredPosition().y});
     }
-    if (Image* bg = background.Get()) bg->color = offColor + (onColor - offColor) * e;
+    if (UiImage* bg = background.Get()) bg->color = offColor + (onColor - offColor) * e;
     const bool showOn = p >= 0.5f;
     if (SceneObject* o = onObject.Get(); o && o->ActiveSelf() != showOn) o->SetActive(showOn);
     if (SceneObject* o = offObject.Get(); o && o->ActiveSelf() == showOn) o->SetActive(!showOn);

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "engine/ui/button.h"
-#include "engine/ui/image.h"
+#include "engine/ui/ui_image.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine {
@@ -18,7 +18,7 @@ class ToggleSwitch : public Button {
 public:
     bool isOn = false;  // the state at creation (templates)
     Ref<RectTransform> handle;
-    Ref<Image> background;
+    Ref<UiImage> background;
     glm::vec4 onColor{0.30f, 0.80f, 0.40f, 1.0f};
     glm::vec4 offColor{0.62f, 0.64f, 0.70f, 1.0f};
     float padding = 8.0f;     // canvas units between the knob and the track's end

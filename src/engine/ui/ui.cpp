@@ -7,6 +7,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/screen.h"
 #include "engine/core/transform.h"
+#include "engine/render/camera.h"
 #include "engine/render/draw_list_2d.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
@@ -35,6 +36,13 @@ UiState& S() {
     return s;
 }
 
+bool ThroughMainCamera(const glm::vec3& world, glm::vec3& screen) {
+    const Camera* cam = Camera::Main();
+    if (!cam) return false;
+    screen = cam->WorldToScreenPoint(world);
+    return screen.z > cam->nearClip;
+}
+
 void LayoutChildren(Transform* t, const UiRect& rect) {
     for (Transform* child : t->Children()) {
         SceneObject* o = child->Owner();
@@ -56,19 +64,18 @@ glm::vec4 Intersect(const glm::vec4& a, const glm::vec4& b) {
 void DrawNode(UiDrawContext& ctx, Transform* t, glm::vec4 tint) {
     SceneObject* o = t->Owner();
     if (!o->ActiveInHierarchy()) return;
-    if (auto* group = o->GetComponent<CanvasGroup>()) tint.w *= std::clamp(group->alpha, 0.0f, 1.0f);
+    RectTransform* rt = RectTransform::Of(o);
+    const RectTransform::Parts& parts = rt->CachedParts();
+    if (parts.group) tint.w *= std::clamp(parts.group->alpha, 0.0f, 1.0f);
     if (tint.w <= 0.0f) return;
-    if (auto* sel = o->GetComponent<Selectable>(); sel && sel->IsActiveAndEnabled()) {
-        tint *= sel->CurrentTint();
-    }
+    if (parts.selectable && parts.selectable->IsActiveAndEnabled()) tint *= parts.selectable->CurrentTint();
     const glm::vec4 savedClip = ctx.Clip();
-    for (const auto& c : o->Components()) {
-        if (c->IsDestroying()) continue;
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->IsActiveAndEnabled()) g->Emit(ctx, tint);
+    for (Graphic* g : parts.graphics) {
+        if (!g->IsDestroying() && g->IsActiveAndEnabled()) g->Emit(ctx, tint);
     }
-    if (o->GetComponent<RectMask>()) {
+    if (parts.mask) {
         ScreenQuad q;
-        if (ctx.Quad(*t, RectTransform::Of(o)->LocalRect(), q)) {
+        if (ctx.Quad(*t, rt->LocalRect(), q)) {
             // The bounding box of a turned mask: clipping is by axis-aligned scissor.
             const float a = glm::radians(q.rotationDeg);
             const float w = std::abs(q.size.x * std::cos(a)) + std::abs(q.size.y * std::sin(a));
@@ -86,12 +93,12 @@ void DrawNode(UiDrawContext& ctx, Transform* t, glm::vec4 tint) {
 void RaycastNode(Transform* t, glm::vec2 p, Graphic*& best) {
     SceneObject* o = t->Owner();
     if (!o->ActiveInHierarchy()) return;
-    if (auto* group = o->GetComponent<CanvasGroup>(); group && !group->blocksRaycasts) return;
-    if (o->GetComponent<RectMask>() && !RectTransform::Of(o)->ContainsScreenPoint(p)) return;
-    for (const auto& c : o->Components()) {
-        if (c->IsDestroying()) continue;
-        auto* g = dynamic_cast<Graphic*>(c.get());
-        if (g && g->raycastTarget && g->IsActiveAndEnabled() && g->HitTest(p)) best = g;
+    RectTransform* rt = RectTransform::Of(o);
+    const RectTransform::Parts& parts = rt->CachedParts();
+    if (parts.group && !parts.group->blocksRaycasts) return;
+    if (parts.mask && !rt->ContainsScreenPoint(p)) return;
+    for (Graphic* g : parts.graphics) {
+        if (g->raycastTarget && !g->IsDestroying() && g->IsActiveAndEnabled() && g->HitTest(p)) best = g;
     }
     for (Transform* child : t->Children()) RaycastNode(child, p, best);
 }
@@ -107,9 +114,14 @@ void ActiveRootCanvases(std::vector<Canvas*>& out, bool screenSpaceOnly) {
         if (screenSpaceOnly && c->renderMode != CanvasRenderMode::ScreenSpace) continue;
         out.push_back(c);
     }
-    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
-        return a->sortingOrder < b->sortingOrder;
-    });
+    // Insertion sort: stable, and unlike std::stable_sort it needs no buffer (there are a few
+    // canvases, sorted every walk).
+    for (size_t i = 1; i < out.size(); ++i) {
+        Canvas* c = out[i];
+        size_t j = i;
+        for (; j > 0 && out[j - 1]->sortingOrder > c->sortingOrder; --j) out[j] = out[j - 1];
+        out[j] = c;
+    }
 }
 
 void LayoutCanvas(Canvas& canvas) {
@@ -170,15 +182,20 @@ void Ui::Fill(DrawList2D& list) {
     ui_internal::ActiveRootCanvases(s.canvases, false);
 
     // World-space canvases first, under the screen, farthest first.
-    if (s.projector) {
-        s.world.clear();
+    if (!s.projector) s.projector = ThroughMainCamera;
+    s.world.clear();
+    {
         for (Canvas* c : s.canvases) {
             if (c->renderMode != CanvasRenderMode::WorldSpace) continue;
             glm::vec3 screen;
             if (s.projector(c->GetTransform()->Position(), screen)) s.world.push_back({c, screen.z});
         }
-        std::stable_sort(s.world.begin(), s.world.end(),
-                         [](const auto& a, const auto& b) { return a.depth > b.depth; });
+        for (size_t i = 1; i < s.world.size(); ++i) {  // farthest first, stable, no buffer
+            const auto w = s.world[i];
+            size_t j = i;
+            for (; j > 0 && s.world[j - 1].depth < w.depth; --j) s.world[j] = s.world[j - 1];
+            s.world[j] = w;
+        }
         ctx.SetWorldProjector(&s.projector);
         for (const auto& w : s.world) DrawNode(ctx, w.canvas->GetTransform(), glm::vec4(1.0f));
         ctx.SetWorldProjector(nullptr);
@@ -190,7 +207,9 @@ void Ui::Fill(DrawList2D& list) {
     }
 }
 
-void Ui::SetWorldProjector(WorldProjector projector) { S().projector = std::move(projector); }
+void Ui::SetWorldProjector(WorldProjector projector) {
+    S().projector = projector ? std::move(projector) : WorldProjector(ThroughMainCamera);
+}
 
 // ---- the draw context ----------------------------------------------------------------------
 
@@ -201,8 +220,8 @@ bool UiDrawContext::Quad(const Transform& t, const UiRect& local, ScreenQuad& ou
     if (!projector_) {
         out.center = {c.x, screenHeight_ - c.y};
         out.size = {local.size.x * glm::length(glm::vec2(ax)), local.size.y * glm::length(glm::vec2(ay))};
-        // Counter-clockwise in the y-up world is clockwise-negative on the y-down screen.
-        out.rotationDeg = -glm::degrees(std::atan2(ax.y, ax.x));
+        // Counter-clockwise in the y-up world stays counter-clockwise on the screen.
+        out.rotationDeg = glm::degrees(std::atan2(ax.y, ax.x));
         out.scale = glm::length(glm::vec2(ay));
         return true;
     }
@@ -215,7 +234,7 @@ bool UiDrawContext::Quad(const Transform& t, const UiRect& local, ScreenQuad& ou
     out.center = glm::vec2(p0);
     out.size = {local.size.x > 0.0f ? 2.0f * glm::length(vx) : 0.0f,
                 local.size.y > 0.0f ? 2.0f * glm::length(vy) : 0.0f};
-    out.rotationDeg = glm::degrees(std::atan2(vx.y, vx.x));
+    out.rotationDeg = -glm::degrees(std::atan2(vx.y, vx.x));  // screen +y is down
     // Text and radii follow the horizontal scale: a flat-lying label stays legible.
     out.scale = glm::length(vx) / hx;
     return true;

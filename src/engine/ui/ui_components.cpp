@@ -10,7 +10,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
-#include "engine/ui/image.h"
+#include "engine/ui/ui_image.h"
 #include "engine/ui/rect_mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
@@ -117,21 +117,21 @@ void RegisterUiComponents() {
         .Custom("color", ColorField<Graphic>(&Graphic::color))
         .Field("raycastTarget", &Graphic::raycastTarget);
 
-    ComponentRegistry::Register<Image>("Image")
+    ComponentRegistry::Register<UiImage>("Image")
         .Inherit<Graphic>()
-        .Field("sprite", &Image::sprite)
-        .Field("cornerRadius", &Image::cornerRadius)
+        .Field("sprite", &UiImage::sprite)
+        .Field("cornerRadius", &UiImage::cornerRadius)
         .Custom("fillMethod",
-                [](Image& i, const Json& j, FieldContext& ctx) {
+                [](UiImage& i, const Json& j, FieldContext& ctx) {
                     return ReadEnum(j, i.fillMethod, ctx,
                                     {{"none", FillMethod::None},
                                      {"horizontal", FillMethod::Horizontal},
                                      {"vertical", FillMethod::Vertical},
                                      {"radial360", FillMethod::Radial360}});
                 })
-        .Field("fillAmount", &Image::fillAmount)
-        .Field("fillOrigin", &Image::fillOrigin)
-        .Field("fillClockwise", &Image::fillClockwise);
+        .Field("fillAmount", &UiImage::fillAmount)
+        .Field("fillOrigin", &UiImage::fillOrigin)
+        .Field("fillClockwise", &UiImage::fillClockwise);
 
     ComponentRegistry::Register<Text>("Text")
         .Inherit<Graphic>()

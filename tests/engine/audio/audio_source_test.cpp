@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/assets/assets.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_clip.h"
@@ -24,7 +26,8 @@ using engine::Audio;
 using engine::AudioClip;
 using engine::AudioSource;
 
-const std::string kRoot = std::string(CROWDKEEP_BINARY_DIR) + "/audio_test_assets";
+// One folder per test process: ctest runs the cases of this file in parallel processes.
+const std::string kRoot = std::string(CROWDKEEP_BINARY_DIR) + "/audio_test_assets_" + std::to_string(getpid());
 
 void WriteTone(const std::string& name, float seconds) {
     std::filesystem::create_directories(kRoot + "/sounds");
@@ -55,10 +58,14 @@ protected:
         WriteTone("short", 0.2f);
         WriteTone("beep", 1.0f);
     }
+    static void TearDownTestSuite() { std::filesystem::remove_all(kRoot); }
     void SetUp() override {
         engine::log::SetQuiet(true);
-        if (GetParam()) ASSERT_TRUE(Audio::Open(true));
+        if (GetParam()) {
+            ASSERT_TRUE(Audio::Open(true));
+        }
         engine::Assets::AddRootFront(kRoot);
+        engine::Assets::TakeErrors();
         AudioClip::ClearCache();
         engine_ = std::make_unique<engine::Engine>();
         auto* o = engine::SceneObject::Create("AudioManager");

@@ -18,6 +18,7 @@ struct Linker : Behaviour {
     Ref<Transform> self;
     std::vector<Ref<SceneObject>> targets;
     int count = 0;
+    TemplateRef spawn;
     bool labelSeenInCreate = false;
     void OnCreate() override { labelSeenInCreate = static_cast<bool>(label); }
 };
@@ -31,7 +32,8 @@ protected:
             .Field("label", &Linker::label)
             .Field("self", &Linker::self)
             .Field("targets", &Linker::targets)
-            .Field("count", &Linker::count);
+            .Field("count", &Linker::count)
+            .Field("spawn", &Linker::spawn);
         Assets::TakeErrors();
     }
     void TearDown() override {
@@ -96,6 +98,15 @@ TEST_F(SceneTemplateTest, BrokenPiecesAreReportedWithFileAndPathAndTheRestIsBuil
     EXPECT_EQ(f->GetTransform()->Find("Gone"), nullptr);
     EXPECT_EQ(Instantiate("T/Nowhere"), nullptr);
     EXPECT_TRUE(HasError(Assets::TakeErrors(), "T/Nowhere", "not found"));
+    // A template field names an asset path; a missing one is reported where it is written.
+    auto t = Template::Parse("inline", R"({"components":[{"type":"Linker","spawn":"T/Unit"},
+                                                        {"type":"Linker","spawn":"T/Gone"}]})");
+    SceneObject* s = Instantiate(t.get());
+    std::vector<Linker*> two;
+    s->GetComponents(two);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_NE(Instantiate(two[0]->spawn), nullptr);
+    EXPECT_TRUE(HasError(Assets::TakeErrors(), "inline: /components/1 (Linker).spawn", "T/Gone"));
 }
 
 TEST_F(SceneTemplateTest, SceneFileLoadsByNameAndIndexWithSceneRelativeReferences) {

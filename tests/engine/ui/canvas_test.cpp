@@ -74,14 +74,14 @@ TEST_F(UiTest, MovesThroughTheTransformBecomeTheAnchoredPosition) {
 TEST_F(UiTest, DrawListFollowsSiblingOrderWithGroupAlphaAndTints) {
     auto* canvas = MakeCanvas()->Owner();
     auto* back = MakeElement("Back", canvas, {0, 0}, {200, 200});
-    back->AddComponent<engine::Image>()->color = {1, 0, 0, 1};
+    back->AddComponent<engine::UiImage>()->color = {1, 0, 0, 1};
     auto* toast = MakeElement("Toast", canvas, {0, 0}, {400, 100});
     toast->AddComponent<engine::CanvasGroup>()->alpha = 0.5f;
-    toast->AddComponent<engine::Image>()->color = {0, 0, 0, 0.8f};
+    toast->AddComponent<engine::UiImage>()->color = {0, 0, 0, 0.8f};
     auto* label = MakeElement("Label", toast, {0, 0}, {400, 100});
     label->AddComponent<engine::Text>()->text = "Saved";
     auto* hidden = MakeElement("Hidden", canvas, {0, 0}, {10, 10});
-    hidden->AddComponent<engine::Image>();
+    hidden->AddComponent<engine::UiImage>();
     hidden->SetActive(false);
     Frames();
 
@@ -102,7 +102,7 @@ TEST_F(UiTest, DrawListFollowsSiblingOrderWithGroupAlphaAndTints) {
 TEST_F(UiTest, ImageCommandsCarrySpriteFillRoundingAndRotation) {
     auto* canvas = MakeCanvas()->Owner();
     auto* ring = MakeElement("Ring", canvas, {100, 200}, {160, 160});
-    auto* img = ring->AddComponent<engine::Image>();
+    auto* img = ring->AddComponent<engine::UiImage>();
     img->sprite = "UI/ring.png";
     img->fillMethod = engine::FillMethod::Radial360;
     img->SetFillAmount(0.25f);
@@ -114,7 +114,7 @@ TEST_F(UiTest, ImageCommandsCarrySpriteFillRoundingAndRotation) {
     EXPECT_EQ(c.fill, engine::FillMethod::Radial360);
     EXPECT_FLOAT_EQ(c.fillAmount, 0.25f);
     EXPECT_FLOAT_EQ(c.cornerRadius, 40.0f);
-    EXPECT_NEAR(c.rotationDeg, -30.0f, 1e-4f);  // clockwise on the y-down screen is positive
+    EXPECT_NEAR(c.rotationDeg, 30.0f, 1e-4f);  // counter-clockwise on screen too
     EXPECT_NEAR(c.rect.x + c.rect.z * 0.5f, 320.0f, 1e-3f);
     EXPECT_NEAR(c.rect.y + c.rect.w * 0.5f, 380.0f, 1e-3f);  // 480 - 100 from the top
     EXPECT_NEAR(c.rect.z, 80.0f, 1e-3f);
@@ -128,15 +128,50 @@ TEST_F(UiTest, MaskClipsItsChildren) {
     auto* canvas = MakeCanvas()->Owner();
     auto* window = MakeElement("Window", canvas, {0, 0}, {200, 100});
     window->AddComponent<engine::RectMask>();
-    window->AddComponent<engine::Image>();
-    MakeElement("Content", window, {0, 0}, {600, 80})->AddComponent<engine::Image>();
-    MakeElement("Outside", canvas, {0, 0}, {10, 10})->AddComponent<engine::Image>();
+    window->AddComponent<engine::UiImage>();
+    MakeElement("Content", window, {0, 0}, {600, 80})->AddComponent<engine::UiImage>();
+    MakeElement("Outside", canvas, {0, 0}, {10, 10})->AddComponent<engine::UiImage>();
     Frames();
     const auto& list = engine::OverlayDrawList();
     ASSERT_EQ(list.used, 3u);
     EXPECT_EQ(list.cmds[0].clip.z, 0.0f);                        // the mask's own image
     EXPECT_EQ(list.cmds[1].clip, glm::vec4(220, 455, 100, 50));  // clipped to the window
     EXPECT_EQ(list.cmds[2].clip.z, 0.0f);                        // after it, nothing clips
+}
+
+TEST_F(UiTest, WorldSpaceCanvasIsProjectedUnderTheScreenCanvas) {
+    auto* hud = MakeCanvas("Hud")->Owner();
+    MakeElement("Label", hud, {0, 600}, {100, 100})->AddComponent<engine::UiImage>();
+    auto* pad = engine::SceneObject::Create("PadCanvas");
+    pad->GetTransform()->SetPosition({0, 0, 10});
+    pad->GetTransform()->SetLocalScale(glm::vec3(0.01f));
+    pad->AddComponent<engine::Canvas>()->renderMode = engine::CanvasRenderMode::WorldSpace;
+    engine::RectTransform::Of(pad)->sizeDelta = {100, 50};
+    auto* ring = MakeElement("Ring", pad, {0, 0}, {100, 50});
+    ring->AddComponent<engine::UiImage>()->color = {0, 1, 0, 1};
+    Frames();
+    EXPECT_EQ(engine::OverlayDrawList().used, 1u);  // no camera: only the screen canvas
+
+    // A pinhole camera at the origin looking down +z, 500 pixels of focal length.
+    bool visible = true;
+    engine::Ui::SetWorldProjector([&](const glm::vec3& w, glm::vec3& out) {
+        out = {270.0f + 500.0f * w.x / w.z, 480.0f - 500.0f * w.y / w.z, w.z};
+        return visible && w.z > 0.0f;
+    });
+    Frames();
+    const auto& list = engine::OverlayDrawList();
+    ASSERT_EQ(list.used, 2u);
+    EXPECT_EQ(list.cmds[0].color, glm::vec4(0, 1, 0, 1));  // the world canvas first, under
+    EXPECT_NEAR(list.cmds[0].rect.x, 245.0f, 1e-3f);
+    EXPECT_NEAR(list.cmds[0].rect.y, 467.5f, 1e-3f);
+    EXPECT_NEAR(list.cmds[0].rect.z, 50.0f, 1e-3f);
+    EXPECT_NEAR(list.cmds[0].rect.w, 25.0f, 1e-3f);
+    EXPECT_FALSE(engine::EventSystem::IsPointerOverUI({270, 480}));  // never under the pointer
+
+    visible = false;  // behind the camera
+    Frames();
+    EXPECT_EQ(list.used, 1u);
+    engine::Ui::SetWorldProjector(nullptr);
 }
 
 TEST_F(UiTest, CanvasFieldsAndWidgetsLoadFromATemplate) {
@@ -149,11 +184,11 @@ TEST_F(UiTest, CanvasFieldsAndWidgetsLoadFromATemplate) {
     Frames();
     auto* coin = root->GetTransform()->Find("Money/Coin");
     ASSERT_NE(coin, nullptr);
-    auto* img = coin->Owner()->GetComponent<engine::Image>();
+    auto* img = coin->Owner()->GetComponent<engine::UiImage>();
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(img->color, glm::vec4(1, 0.8f, 0, 1));
     EXPECT_EQ(img->sprite, "UI/coin.png");
-    auto* bar = root->GetTransform()->Find("Progress/Fill")->Owner()->GetComponent<engine::Image>();
+    auto* bar = root->GetTransform()->Find("Progress/Fill")->Owner()->GetComponent<engine::UiImage>();
     EXPECT_EQ(bar->fillMethod, engine::FillMethod::Horizontal);
     EXPECT_FLOAT_EQ(bar->FillAmount(), 0.6f);
     auto* level = root->GetTransform()->Find("Level")->Owner()->GetComponent<engine::Text>();

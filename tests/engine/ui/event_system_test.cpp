@@ -67,7 +67,7 @@ TEST_F(ClickTest, GroupsAndDisabledGraphicsChangeWhatThePointerHits) {
     EXPECT_FALSE(b->IsInteractable());
 
     // Hidden image, deactivated object: not there for the pointer.
-    b->Owner()->GetComponent<engine::Image>()->SetEnabled(false);
+    b->Owner()->GetComponent<engine::UiImage>()->SetEnabled(false);
     Tap({50, 0});
     EXPECT_EQ(log, "A;");
     a->Owner()->SetActive(false);
@@ -136,7 +136,7 @@ TEST_F(ClickTest, HandlersAreFoundFromTheHitGraphicUpwards) {
     auto* panel = MakeElement("Panel", canvas, {0, 600}, {500, 200});
     auto* rec = panel->AddComponent<Recorder>();
     auto* icon = MakeElement("Icon", panel, {0, 0}, {100, 100});
-    icon->AddComponent<engine::Image>();
+    icon->AddComponent<engine::UiImage>();
     Frames();
     engine::Input::QueueTouch(engine::TouchEventType::Down, 0, TopLeft(ScreenOf({0, 600})));
     Frames();
@@ -159,7 +159,7 @@ TEST_F(ClickTest, HandlersAreFoundFromTheHitGraphicUpwards) {
 
 TEST_F(ClickTest, TransparentImagesCountAsInterfaceAndTextsDoNotByDefault) {
     auto* veil = MakeElement("Veil", canvas, {0, -600}, {300, 100});
-    veil->AddComponent<engine::Image>()->color = {0, 0, 0, 0};
+    veil->AddComponent<engine::UiImage>()->color = {0, 0, 0, 0};
     auto* label = MakeElement("Label", canvas, {0, 700}, {300, 100});
     label->AddComponent<engine::Text>()->text = "Level 1";
     Frames();
@@ -181,7 +181,7 @@ TEST_F(ClickTest, MaskedPartsAreNotHit) {
 
 TEST_F(ClickTest, RotatedElementsAreHitInTheirOwnFrame) {
     auto* bar = MakeElement("Bar", canvas, {0, 600}, {400, 40});
-    bar->AddComponent<engine::Image>();
+    bar->AddComponent<engine::UiImage>();
     bar->GetTransform()->SetLocalEulerAngles({0, 0, 90});  // now tall and thin
     Frames();
     EXPECT_TRUE(EventSystem::IsPointerOverUI(ScreenOf({0, 750})));

@@ -19,7 +19,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
-#include "engine/ui/image.h"
+#include "engine/ui/ui_image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
@@ -67,7 +67,7 @@ protected:
     engine::Button* MakeButton(const std::string& name, engine::SceneObject* parent, glm::vec2 center,
                                glm::vec2 size, std::string* log = nullptr) {
         auto* o = MakeElement(name, parent, center, size);
-        o->AddComponent<engine::Image>();
+        o->AddComponent<engine::UiImage>();
         auto* b = o->AddComponent<engine::Button>();
         if (log) b->onClick.AddListener([log, name] { *log += name + ";"; });
         return b;

@@ -11,7 +11,7 @@ namespace {
 TEST_F(UiTest, SliderFollowsPressAndDrag) {
     auto* canvas = MakeCanvas()->Owner();
     auto* o = MakeElement("Slider", canvas, {0, 0}, {800, 60});
-    o->AddComponent<engine::Image>();
+    o->AddComponent<engine::UiImage>();
     auto* area = MakeElement("Fill Area", o, {0, 0}, {800, 60});
     auto* fill = MakeElement("Fill", area, {0, 0}, {0, 0});
     auto* fr = engine::RectTransform::Of(fill);
@@ -58,9 +58,9 @@ protected:
         UiTest::SetUp();
         auto* canvas = MakeCanvas()->Owner();
         auto* o = MakeElement("Switch", canvas, {0, 0}, {200, 100});
-        auto* bg = o->AddComponent<engine::Image>();
+        auto* bg = o->AddComponent<engine::UiImage>();
         auto* knob = MakeElement("Knob", o, {0, 0}, {80, 80});
-        knob->AddComponent<engine::Image>();
+        knob->AddComponent<engine::UiImage>();
         on = MakeElement("On", o, {0, 0}, {10, 10});
         off = MakeElement("Off", o, {0, 0}, {10, 10});
         sw = o->AddComponent<engine::ToggleSwitch>();
@@ -151,12 +151,27 @@ TEST_F(UiTest, ButtonsCallMethodsNamedInData) {
     Tap({-300, 0});
 }
 
+TEST_F(UiTest, DemoScreenLoadsWithBothSwitchStates) {
+    auto* root = engine::Instantiate(engine::Assets::LoadTemplate("UI/DemoHud"), nullptr);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(engine::Assets::TakeErrors(), std::vector<std::string>{});
+    Frames();
+    auto* on = root->GetTransform()->Find("Settings/SoundSwitch")->Owner()->GetComponent<engine::ToggleSwitch>();
+    auto* off = root->GetTransform()->Find("Settings/VibrationSwitch")->Owner()->GetComponent<engine::ToggleSwitch>();
+    ASSERT_TRUE(on && off);
+    EXPECT_TRUE(on->IsOn());
+    EXPECT_FALSE(off->IsOn());
+    EXPECT_GT(on->handle->AnchoredPosition().x, 0.0f);
+    EXPECT_LT(off->handle->AnchoredPosition().x, 0.0f);
+    EXPECT_GT(engine::OverlayDrawList().used, 15u);
+}
+
 TEST_F(UiTest, JoystickPiecesGoWhereTheBehaviourPutsThem) {
     auto* canvas = MakeCanvas()->Owner();
     auto* base = MakeElement("Center", canvas, {0, 0}, {300, 300});
-    base->AddComponent<engine::Image>()->sprite = "UI/circle.png";
+    base->AddComponent<engine::UiImage>()->sprite = "UI/circle.png";
     auto* knob = MakeElement("Knob", base, {0, 0}, {120, 120});
-    knob->AddComponent<engine::Image>()->sprite = "UI/circle.png";
+    knob->AddComponent<engine::UiImage>()->sprite = "UI/circle.png";
     auto* baseRect = engine::RectTransform::Of(base);
     auto* knobRect = engine::RectTransform::Of(knob);
     Frames();

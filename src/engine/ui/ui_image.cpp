@@ -1,11 +1,11 @@
-#include "engine/ui/image.h"
+#include "engine/ui/ui_image.h"
 
 #include "engine/core/scene_object.h"
 #include "engine/ui/ui_draw_context.h"
 
 namespace engine {
 
-void Image::Emit(UiDrawContext& ctx, const glm::vec4& tint) {
+void UiImage::Emit(UiDrawContext& ctx, const glm::vec4& tint) {
     const glm::vec4 c = color * tint;
     if (c.w <= 0.0f) return;
     if (fillMethod != FillMethod::None && fillAmount <= 0.0f) return;

@@ -1,5 +1,6 @@
-// engine/ui — an image: a plain or sprite-textured rectangle, optionally rounded, optionally
-// filled only in part.
+// engine/ui — an image widget: a plain or sprite-textured rectangle, optionally rounded,
+// optionally filled only in part. (UiImage, since engine::Image is the renderer's pixel buffer; in
+// scenes and templates its type name is "Image".)
 //
 // `sprite` is an asset path ("UI/coin.png"); empty draws the colour alone. `cornerRadius` (in
 // canvas units) makes rounded panels; half the smaller side makes a circle or a pill. A fill
@@ -16,7 +17,7 @@
 
 namespace engine {
 
-class Image : public Graphic {
+class UiImage : public Graphic {
 public:
     std::string sprite;
     float cornerRadius = 0.0f;

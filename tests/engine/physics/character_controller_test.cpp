@@ -1,0 +1,116 @@
+// The character controller: walking on ground, down a slope, into walls, up steps, through
+// triggers.
+#include "physics_fixture.h"
+
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/physics/character_controller.h"
+
+namespace physics_test {
+namespace {
+
+class ControllerTest : public PhysicsTest {
+protected:
+    SceneObject* figure = nullptr;
+    CharacterController* cc = nullptr;
+
+    void MakeFigure(const glm::vec3& pos) {
+        figure = Object("Figure", pos, Body::None);
+        cc = figure->AddComponent<CharacterController>();
+        cc->radius = 0.4f;
+        cc->height = 1.8f;
+        cc->center = {0, 0.9f, 0};  // feet at the object's origin
+    }
+    // Frames of 1/50 s: SimpleMove in "update", then a physics step.
+    void Walk(const glm::vec3& speed, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            Time::BeginFrame(0.02f);
+            cc->SimpleMove(speed);
+            Steps(1);
+        }
+    }
+    float FeetY() const { return figure->GetTransform()->Position().y; }
+};
+
+TEST_F(ControllerTest, FallsToTheGroundAndWalksOnIt) {
+    Box("Ground", {0, -0.5f, 0}, {40, 1, 40}, false);
+    MakeFigure({0, 2, 0});
+    Walk({0, 0, 0}, 60);
+    EXPECT_TRUE(cc->IsGrounded());
+    EXPECT_NEAR(FeetY(), 0.0f, 0.2f);  // resting on the ground, within the skin
+    EXPECT_GE(FeetY(), 0.0f);
+    Walk({0, 0, 3}, 50);  // one second at 3 units/s
+    EXPECT_TRUE(cc->IsGrounded());
+    EXPECT_NEAR(figure->GetTransform()->Position().z, 3.0f, 0.05f);
+    EXPECT_NEAR(cc->Velocity().z, 3.0f, 0.05f);
+    EXPECT_NEAR(FeetY(), 0.0f, 0.2f);
+}
+
+TEST_F(ControllerTest, WalksDownASlopeStayingOnIt) {
+    Box("Ground", {0, -0.5f, 0}, {40, 1, 40}, false);
+    // A 20° ramp going down along +z; its top surface passes through (0, 0, 0).
+    SceneObject* ramp = Box("Ramp", {0, 0, 0}, {6, 1, 20}, false);
+    ramp->GetTransform()->SetEulerAngles({20, 0, 0});
+    ramp->GetTransform()->SetPosition(glm::vec3(0, 0, 0) - ramp->GetTransform()->Up() * 0.5f +
+                                      glm::vec3(0, 3, 0));
+    MakeFigure({0, 4, -1});
+    Walk({0, 0, 0}, 40);
+    ASSERT_TRUE(cc->IsGrounded());
+    const float y0 = FeetY();
+    int grounded = 0;
+    for (int i = 0; i < 50; ++i) {
+        Walk({0, 0, 2}, 1);
+        grounded += cc->IsGrounded();
+        if (getenv("CCDEBUG")) printf("%d y=%f z=%f flags=%u\n", i, FeetY(), figure->GetTransform()->Position().z, cc->Flags());
+    }
+    const float drop = y0 - FeetY();
+    EXPECT_NEAR(drop, 2.0f * std::tan(glm::radians(20.0f)), 0.12f);  // 2 units along, 0.73 down
+    EXPECT_GE(grounded, 48);  // it stays on the slope instead of bouncing off it
+}
+
+TEST_F(ControllerTest, WallsStopItStepsAreClimbedSteepSlopesAreNot) {
+    Box("Ground", {0, -0.5f, 0}, {40, 1, 40}, false);
+    Box("Step", {0, 0.1f, 3}, {4, 0.2f, 2}, false);       // 0.2 high: below stepOffset
+    Box("Wall", {0, 1, 8}, {4, 2, 0.5f}, false);          // 2 high
+    MakeFigure({0, 0, 0});
+    Walk({0, 0, 0}, 10);
+    Walk({0, 0, 4}, 40);  // onto the step
+    EXPECT_NEAR(FeetY(), 0.2f, 0.12f);
+    EXPECT_TRUE(cc->IsGrounded());
+    Walk({0, 0, 4}, 60);  // on, over, into the wall
+    EXPECT_NEAR(figure->GetTransform()->Position().z, 8 - 0.25f - 0.4f, 0.12f);
+    EXPECT_TRUE(cc->Flags() & CollisionFlags::Sides);
+    EXPECT_NEAR(FeetY(), 0.0f, 0.12f);
+
+    // A 60° ramp is a wall even though each frame's rise is below the step height.
+    MakeFigure({10, 0, 0});
+    SceneObject* steep = Box("Steep", {10, 0, 3}, {4, 0.2f, 8}, false);
+    steep->GetTransform()->SetEulerAngles({-60, 0, 0});
+    cc->slopeLimit = 45;
+    Walk({0, 0, 0}, 10);
+    Walk({0, 0, 3}, 60);
+    EXPECT_LT(FeetY(), 0.6f);
+}
+
+TEST_F(ControllerTest, ReportsTriggersLikeACollider) {
+    Box("Ground", {0, -0.5f, 0}, {40, 1, 40}, false);
+    SceneObject* pad = Box("Pad", {0, 0.5f, 3}, {2, 1, 1}, true);
+    MakeFigure({0, 0, 0});
+    Walk({0, 0, 4}, 80);
+    EXPECT_EQ(Rec(figure).Pattern(), "enter Pad, stay Pad, exit Pad");
+    EXPECT_EQ(Rec(pad).Pattern(), "enter Figure, stay Figure, exit Figure");
+    EXPECT_GT(figure->GetTransform()->Position().z, 4.0f);  // triggers do not block
+}
+
+TEST_F(ControllerTest, IsPushedOutOfASolidMovedIntoIt) {
+    Box("Ground", {0, -0.5f, 0}, {40, 1, 40}, false);
+    MakeFigure({0, 0, 0});
+    Walk({0, 0, 0}, 5);
+    SceneObject* door = Box("Door", {0, 1, 0.6f}, {4, 2, 0.5f}, false);
+    (void)door;
+    Walk({0, 0, 0}, 2);
+    EXPECT_LT(figure->GetTransform()->Position().z, 0.6f - 0.25f - 0.39f);
+}
+
+}  // namespace
+}  // namespace physics_test

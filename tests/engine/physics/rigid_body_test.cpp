@@ -1,0 +1,178 @@
+// Rigid bodies: gravity, freezes, forces and impulses, following transforms, sleeping.
+#include "physics_fixture.h"
+
+#include "engine/core/transform.h"
+
+namespace physics_test {
+namespace {
+
+TEST_F(PhysicsTest, GravityPullsADynamicBodyAndCanBeSwitchedOff) {
+    SceneObject* ball = Sphere("Ball", {0, 10, 0}, 0.5f, false, Body::Dynamic);
+    SceneObject* still = Sphere("Still", {5, 10, 0}, 0.5f, false, Body::Dynamic);
+    ball->GetComponent<RigidBody>()->useGravity = true;
+    Steps(50);  // one second
+    // Free fall: 0.5 g t² = 4.9, plus the half-step bias of a semi-implicit integrator.
+    EXPECT_NEAR(ball->GetTransform()->Position().y, 10.0f - 4.9f, 0.15f);
+    EXPECT_NEAR(ball->GetComponent<RigidBody>()->Velocity().y, -9.81f, 0.05f);
+    EXPECT_FLOAT_EQ(still->GetTransform()->Position().y, 10.0f);
+    // Gravity on at run time, and a changed gravity applies to bodies already in the world.
+    still->GetComponent<RigidBody>()->useGravity = true;
+    Physics::SetGravity({0, -1, 0});
+    Steps(50);
+    EXPECT_NEAR(still->GetComponent<RigidBody>()->Velocity().y, -1.0f, 0.02f);
+}
+
+TEST_F(PhysicsTest, FrozenXZBodyFallsStraightDown) {
+    SceneObject* unit = Capsule("Unit", {2, 5, 3}, 0.3f, 1.6f, true, Body::Dynamic);
+    auto* rb = unit->GetComponent<RigidBody>();
+    rb->useGravity = true;
+    rb->constraints = RigidBodyConstraints::FreezePositionX | RigidBodyConstraints::FreezePositionZ |
+                      RigidBodyConstraints::FreezeRotation;
+    Steps(1);
+    rb->AddForce({300, 0, -200}, ForceMode::Impulse);  // sideways pushes are ignored
+    rb->SetVelocity({4, 0, 4});
+    Steps(30);
+    const glm::vec3 p = unit->GetTransform()->Position();
+    EXPECT_FLOAT_EQ(p.x, 2.0f);
+    EXPECT_FLOAT_EQ(p.z, 3.0f);
+    EXPECT_LT(p.y, 3.5f);
+    EXPECT_NEAR(glm::dot(unit->GetTransform()->Rotation(), glm::quat(1, 0, 0, 0)), 1.0f, 1e-5f);
+}
+
+TEST_F(PhysicsTest, ImpulsePushesAFreeBodyThatLandsOnTheGround) {
+    SceneObject* ground = Box("Ground", {0, -0.5f, 0}, {40, 1, 40}, false);
+    SceneObject* crate = Box("Crate", {0, 3, 0}, {1, 1, 1}, false, Body::Dynamic);
+    auto* rb = crate->GetComponent<RigidBody>();
+    rb->useGravity = true;
+    rb->mass = 2.0f;
+    Steps(1);
+    rb->AddForce({6, 4, 0}, ForceMode::Impulse);  // 3 units/s sideways, 2 up for a 2 kg crate
+    EXPECT_NEAR(rb->Velocity().x, 3.0f, 1e-4f);
+    Steps(150);
+    const glm::vec3 p = crate->GetTransform()->Position();
+    EXPECT_GT(p.x, 1.5f);                 // pushed
+    EXPECT_NEAR(p.y, 0.5f, 0.05f);        // resting on the ground's top face
+    EXPECT_LT(glm::length(rb->Velocity()), 0.1f);
+    EXPECT_EQ(Rec(crate).Count("collide Ground"), 1);
+    EXPECT_EQ(Rec(ground).Count("collide Crate"), 1);
+}
+
+TEST_F(PhysicsTest, ForceModesChangeVelocityByMassAndStep) {
+    struct Case {
+        ForceMode mode;
+        float expectedVx;  // after one 0.02 s step, mass 4
+    };
+    const Case cases[] = {{ForceMode::Force, 10 * 0.02f / 4},
+                          {ForceMode::Acceleration, 10 * 0.02f},
+                          {ForceMode::Impulse, 10.0f / 4},
+                          {ForceMode::VelocityChange, 10.0f}};
+    float x = 0;
+    for (const Case& c : cases) {
+        SceneObject* o = Sphere("Body", {x, 0, 0}, 0.4f, false, Body::Dynamic);
+        x += 5;
+        auto* rb = o->GetComponent<RigidBody>();
+        rb->mass = 4.0f;
+        rb->AddForce({10, 0, 0}, c.mode);
+        Steps(1);
+        EXPECT_NEAR(rb->Velocity().x, c.expectedVx, 1e-4f) << static_cast<int>(c.mode);
+        Steps(1);  // a force lasts one step only
+        EXPECT_NEAR(rb->Velocity().x, c.expectedVx, 1e-4f) << static_cast<int>(c.mode);
+    }
+}
+
+TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformAndPushesDynamicOnes) {
+    SceneObject* pusher = Box("Pusher", {-2, 0, 0}, {1, 1, 1}, false, Body::Kinematic);
+    SceneObject* ball = Sphere("Ball", {0, 0, 0}, 0.5f, false, Body::Dynamic);
+    for (int i = 0; i < 20; ++i) {
+        pusher->GetTransform()->SetPosition({-2 + 0.1f * i, 0, 0});
+        Steps(1);
+    }
+    EXPECT_FLOAT_EQ(pusher->GetTransform()->Position().x, -0.1f);  // the body never moves it
+    EXPECT_GT(ball->GetTransform()->Position().x, 0.35f);          // pushed ahead of it
+    EXPECT_GE(Rec(ball).Count("collide Pusher"), 1);
+}
+
+// Kinematic solids far from every moving body are left out of the simulation until one comes
+// near: a wall brought in front of a rolling ball stops it, and a wall taken away does not
+// linger where it was.
+TEST_F(PhysicsTest, FarKinematicSolidsJoinTheSimulationWhenNeeded) {
+    SceneObject* ball = Sphere("Ball", {0, 0, 0}, 0.5f, false, Body::Dynamic);
+    SceneObject* wall = Box("Wall", {50, 0, 0}, {0.5f, 4, 4}, false, Body::Kinematic);
+    ball->GetComponent<RigidBody>()->SetVelocity({2, 0, 0});
+    Steps(5);
+    wall->GetTransform()->SetPosition({1.5f, 0, 0});
+    Steps(25);
+    EXPECT_LT(ball->GetTransform()->Position().x, 1.0f);
+    EXPECT_EQ(Rec(ball).Count("collide Wall"), 1);
+
+    ball->GetTransform()->SetPosition({0, 0, 0});
+    ball->GetComponent<RigidBody>()->SetVelocity({2, 0, 0});
+    wall->GetTransform()->SetPosition({50, 0, 0});
+    Steps(50);
+    EXPECT_GT(ball->GetTransform()->Position().x, 1.9f);
+}
+
+TEST_F(PhysicsTest, SettingADynamicBodysTransformTeleportsIt) {
+    SceneObject* ball = Sphere("Ball", {0, 0, 0}, 0.5f, false, Body::Dynamic);
+    auto* rb = ball->GetComponent<RigidBody>();
+    rb->SetVelocity({1, 0, 0});
+    Steps(10);
+    EXPECT_NEAR(ball->GetTransform()->Position().x, 0.2f, 1e-4f);
+    ball->GetTransform()->SetPosition({10, 0, 0});
+    Steps(10);
+    EXPECT_NEAR(ball->GetTransform()->Position().x, 10.2f, 1e-4f);  // velocity kept
+}
+
+TEST_F(PhysicsTest, SwitchingKinematicAtRunTime) {
+    SceneObject* unit = Capsule("Unit", {0, 5, 0}, 0.3f, 1.6f, false, Body::Kinematic);
+    auto* rb = unit->GetComponent<RigidBody>();
+    rb->useGravity = true;
+    Steps(10);
+    EXPECT_FLOAT_EQ(unit->GetTransform()->Position().y, 5.0f);
+    rb->isKinematic = false;
+    Steps(10);
+    EXPECT_LT(unit->GetTransform()->Position().y, 4.9f);
+    rb->isKinematic = true;
+    const float y = unit->GetTransform()->Position().y;
+    Steps(10);
+    EXPECT_FLOAT_EQ(unit->GetTransform()->Position().y, y);
+    rb->AddForce({0, 100, 0}, ForceMode::Impulse);  // ignored while kinematic
+    Steps(2);
+    EXPECT_FLOAT_EQ(unit->GetTransform()->Position().y, y);
+}
+
+TEST_F(PhysicsTest, RestingBodySleepsAndAForceWakesIt) {
+    Box("Ground", {0, -0.5f, 0}, {20, 1, 20}, false);
+    SceneObject* crate = Box("Crate", {0, 0.5f, 0}, {1, 1, 1}, false, Body::Dynamic);
+    auto* rb = crate->GetComponent<RigidBody>();
+    rb->useGravity = true;
+    Steps(200);
+    EXPECT_TRUE(rb->IsSleeping());
+    rb->AddForce({0, 5, 0}, ForceMode::VelocityChange);
+    EXPECT_FALSE(rb->IsSleeping());
+    Steps(5);
+    EXPECT_GT(crate->GetTransform()->Position().y, 0.7f);
+    rb->Sleep();
+    EXPECT_TRUE(rb->IsSleeping());
+}
+
+// A pooled unit is deactivated and reused many times: its body keeps working and the world
+// does not grow.
+TEST_F(PhysicsTest, PooledBodiesSurviveReuse) {
+    SceneObject* gate = Box("Gate", {0, 0, 0}, {2, 2, 2}, true);
+    SceneObject* unit = Capsule("Unit", {0, 0, 0}, 0.3f, 1.6f, false, Body::Kinematic);
+    for (int i = 0; i < 20; ++i) {
+        Steps(1);
+        unit->SetActive(false);
+        Steps(1);
+        unit->SetActive(true);
+    }
+    Steps(1);
+    EXPECT_EQ(Rec(gate).Count("enter Unit"), 21);
+    EXPECT_EQ(Rec(gate).Count("exit Unit"), 0);
+    EXPECT_EQ(physics.LastStepStats().colliders, 2);
+    EXPECT_TRUE(unit->GetComponent<Collider>()->InWorld());
+}
+
+}  // namespace
+}  // namespace physics_test
