@@ -24,7 +24,6 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
-#include "engine/assets/template.h"
 #include "engine/core/behaviour.h"
 #include "engine/assets/template.h"
 #include "engine/core/component.h"
@@ -152,24 +151,6 @@ template <>
 struct FieldCodec<Json> {
     static bool Read(const Json& j, Json& out, FieldContext&) {
         out = j;
-        return true;
-    }
-};
-
-// A template by asset path ("Fx/Smoke"); null or "" is no template. The file is loaded (and a
-// missing one reported) at first use.
-template <>
-struct FieldCodec<TemplateRef> {
-    static bool Read(const Json& j, TemplateRef& out, FieldContext& ctx) {
-        if (j.is_null()) {
-            out = TemplateRef();
-            return true;
-        }
-        if (!j.is_string()) {
-            ctx.Error("expected a template path");
-            return false;
-        }
-        out = TemplateRef(j.get<std::string>());
         return true;
     }
 };
