@@ -60,7 +60,13 @@ void GameManager::OnStart() {
     if (instance != this) return;
     engine::log::SetDevEnabled(engine::log::kDevBuild);
     InitGameData();
-    userInput = std::make_unique<UserInput>([this](glm::vec2 p) { ControlStart(p); },
+    // The play screen's start control is the screen itself: the first press on it (outside the
+    // interface, which the touch reader masks from the first frame) starts the level and, as
+    // the same touch, sets the crowd running. ControlStart alone keeps to its phase rule.
+    userInput = std::make_unique<UserInput>([this](glm::vec2 p) {
+                                                if (gp == GamePhase::Prepare) GameStart();
+                                                ControlStart(p);
+                                            },
                                             [this](glm::vec2 p) { ControlMove(p); },
                                             [this](glm::vec2 p) { ControlStationary(p); },
                                             [this](glm::vec2 p) { ControlEnd(p); });
@@ -182,10 +188,6 @@ void GameManager::RecordId(int curID) {
 
 void GameManager::ControlStart(glm::vec2 pos) {
     startpos = pos;
-    // One press on the play screen starts the level: the press that starts it also sets the
-    // crowd running. Presses on the interface never get here while the phase is Prepare
-    // (isMaskUI is set at the first frame), so the upgrade buttons stay usable.
-    if (gp == GamePhase::Prepare) GameStart();
     if (gp != GamePhase::Start) return;
     if (playUI) {
         playUI->HideGuide();

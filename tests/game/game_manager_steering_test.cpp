@@ -49,6 +49,9 @@ class SteeringTest : public ::testing::Test {
 
 TEST_F(SteeringTest, OnePressStartsTheLevelAndTheCrowdLiftingReturnsToStart) {
     ASSERT_EQ(gm->gp, GamePhase::Prepare);
+    gm->ControlStart({10, 10});  // the handler alone keeps to its phase rule
+    EXPECT_EQ(gm->gp, GamePhase::Prepare);
+    EXPECT_EQ(gm->startpos, glm::vec2(10, 10));
     EXPECT_EQ(gm->m_fMaxRaduis, 540.0f);
     EXPECT_TRUE(gm->isMaskUI);
     engine::Input::QueueTouch(engine::TouchEventType::Down, 0, {270, 700});
