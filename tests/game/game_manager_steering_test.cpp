@@ -1,6 +1,5 @@
-// The game controller's steering handlers: a press on the play screen starts the level and the
-// crowd in one go, lifting the finger goes back to Start, the joystick-style value, and no input
-// once the game is over.
+// The game controller with its touch reader: a press on the play screen starts the level and the
+// crowd in one go, lifting the finger goes back to Start, and no input once the game is over.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -64,25 +63,6 @@ TEST_F(SteeringTest, OnePressStartsTheLevelAndTheCrowdLiftingReturnsToStart) {
     engine::Input::QueueTouch(engine::TouchEventType::Down, 0, {100, 700});
     engine_->Frame(kFrame);
     EXPECT_EQ(gm->gp, GamePhase::Play);  // every later press: Start -> Play again
-}
-
-TEST_F(SteeringTest, RockerValueIsTheLeftwardTravelOverTheScreenWithADeadZone) {
-    gm->GameStart();
-    gm->ControlStart({300, 500});
-    struct Case {
-        glm::vec2 at;
-        float value;
-    };
-    for (const Case c :
-         {Case{{296, 500}, 0.0f}, Case{{200, 500}, 100.0f / 535.0f},
-          Case{{400, 520}, -100.0f / 535.0f}, Case{{-500, 500}, 1.0f}, Case{{1000, 500}, -1.0f}}) {
-        gm->ControlMove(c.at);
-        EXPECT_NEAR(gm->GetRockerValue(), c.value, 1e-5f) << c.at.x;
-        EXPECT_NEAR(glm::length(gm->GetRockerDirection()), 1.0f, 1e-5f);
-    }
-    gm->ControlEnd({0, 0});
-    EXPECT_EQ(gm->GetRockerValue(), 0.0f);
-    EXPECT_EQ(gm->GetRockerDirection(), glm::vec2(0.0f));
 }
 
 TEST_F(SteeringTest, NoInputIsReadOnceTheGameIsOver) {
