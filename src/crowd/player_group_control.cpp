@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/audio_manager.h"
 #include "common/common_tools.h"
 #include "common/object_pool_manager.h"
 #include "crowd/crowd_growth.h"
@@ -25,6 +26,7 @@
 #include "engine/tween/tweens.h"
 #include "game/game_manager.h"
 #include "game/level_control.h"
+#include "ui/play_ui.h"
 #include "ui/shopping_ui.h"
 
 namespace game {
@@ -200,7 +202,9 @@ void PlayerGroupControl::OnUpdate() {
             engine::Transform* track = rotateMoveParent->GetTransform();
             track->SetPosition(track->Position() + track->Forward() * step);
         }
-        // TODO(ui): the play screen's progress := curMoveDistance / (endZ - startZ).
+        if (GameManager::instance && GameManager::instance->playUI && endZ != startZ) {
+            GameManager::instance->playUI->SetProgress(curMoveDistance / (endZ - startZ));
+        }
         traceTimer_ += dt;
         if (traceTimer_ >= kTraceInterval) {
             traceTimer_ -= kTraceInterval;
@@ -445,7 +449,7 @@ void PlayerGroupControl::MultipleGroup(int times) {
     if (isMultiple) return;
     isMultiple = true;
     multipleTimer = 0.0f;
-    // TODO(audio): AudioManager::Equip().
+    if (AudioManager::instance) AudioManager::instance->Equip();
     const int n = GetGroupCount();
     const int hiddenBefore = currentHideRoles;
     moveSpeedForward = kGateSlowSpeed;
@@ -542,7 +546,7 @@ void PlayerGroupControl::GroupGainEquipment() {
     if (GameManager::instance && GameManager::instance->isHapticsOn) {
         engine::Haptics::VibrateSuccess();
     }
-    // TODO(audio): AudioManager::Equip().
+    if (AudioManager::instance) AudioManager::instance->Equip();
     for (const auto& m : roleGroup) {
         if (m) m->GainEquipment();
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/audio_manager.h"
 #include "common/object_pool_manager.h"
 #include "content/add_speed.h"
 #include "content/equipment.h"
@@ -449,7 +450,7 @@ void RoleControl::ShowDieFx() {
 void RoleControl::Die(bool isCanInvincible) {
     if (isDie || isInvincible) return;
     if (!isEquipment()) {
-        // TODO(audio): AudioManager::Dead() once the sound player exists.
+        if (AudioManager::instance) AudioManager::instance->Dead();
         isDie = true;
         ShowDieFx();
         if (parent) parent->ReduceMember(this);
