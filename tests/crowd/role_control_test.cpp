@@ -6,6 +6,7 @@
 #include "content/mutiple.h"
 #include "crowd/crowd_fixture.h"
 #include "crowd/role_group.h"
+#include "engine/physics/capsule_collider.h"
 
 using namespace game;
 using crowdtest::CrowdFixture;
@@ -235,4 +236,111 @@ TEST_F(UnitTest, ALoneNeutralUnitJoinsByItself) {
     crowd->role->HandleContact(o);
     EXPECT_EQ(crowd->GetGroupCount(), 2);
     EXPECT_EQ(o->Tag(), "Player");
+}
+
+TEST_F(UnitTest, DancingIsFinalAndStopMoveKeepsTheDance) {
+    PlayerGroupControl* crowd = MakeCrowd(1);
+    RoleControl* u = crowd->role.Get();
+    u->StartMove();
+    EXPECT_EQ(u->status, AnimationStatus::Run);
+    EXPECT_EQ(u->lastTrigger, "Run");
+    u->Dance();
+    EXPECT_EQ(u->status, AnimationStatus::Dance);
+    EXPECT_TRUE(u->lastTrigger == "Dance1" || u->lastTrigger == "Dance2");
+    u->StopMove();
+    EXPECT_FALSE(u->isMove);
+    EXPECT_EQ(u->status, AnimationStatus::Dance);
+    u->StartMove();
+    EXPECT_FALSE(u->isMove);
+    EXPECT_EQ(u->status, AnimationStatus::Dance);
+    // Not dancing: StopMove idles and zeroes the own speed.
+    RoleControl* v =
+        engine::Instantiate(std::string_view("RolePrefabs/Role"))->GetComponent<RoleControl>();
+    v->moveSpeed = 20.0f;
+    v->StopMove();
+    EXPECT_EQ(v->status, AnimationStatus::Idle);
+    EXPECT_EQ(v->moveSpeed, 0.0f);
+    EXPECT_EQ(v->lastTrigger, "Idle");
+}
+
+namespace {
+
+// An enemy crowd stand-in: hands its fighting units one target.
+class Foes : public GroupControlBase {
+  public:
+    engine::Ref<RoleControl> target;
+    RoleControl* GetRandomEnermy() override { return target.Get(); }
+};
+
+}  // namespace
+
+TEST_F(UnitTest, AFightingEnemyChasesItsTargetAndIdlesWithoutOne) {
+    PlayerGroupControl* crowd = MakeCrowd(1);
+    engine::SceneObject* g = engine::SceneObject::Create("Foes");
+    g->GetTransform()->SetPosition({0, 0, 20});
+    auto* foes = g->AddComponent<Foes>();
+    RoleControl* e = engine::Instantiate(std::string_view("RolePrefabs/Role"), g->GetTransform())
+                         ->GetComponent<RoleControl>();
+    e->JoinGroup(RoleType::Enermy, {0, 180, 0}, nullptr, {}, 1.0f);
+    e->SetParent(foes);
+    Frames(1);
+    EXPECT_EQ(e->Owner()->Tag(), "Enermy");
+    e->StartFight();  // no target yet
+    EXPECT_EQ(e->status, AnimationStatus::Attack);
+    Frames(1);
+    EXPECT_EQ(e->status, AnimationStatus::Idle);
+    foes->target = crowd->role.Get();
+    e->fightTarget = crowd->role.Get();
+    const float d0 =
+        glm::distance(e->GetTransform()->Position(), crowd->role->GetTransform()->Position());
+    Seconds(0.25f);
+    const float d1 =
+        glm::distance(e->GetTransform()->Position(), crowd->role->GetTransform()->Position());
+    EXPECT_NEAR(d0 - d1, 20.0f * 0.25f, 0.5f);          // at its chase speed of 20
+    EXPECT_LT(e->GetTransform()->Forward().z, -0.99f);  // turned toward the crowd behind it
+}
+
+TEST_F(UnitTest, RecyclingRenewsTheUnitForItsNextLife) {
+    PlayerGroupControl* crowd = MakeCrowd(3);
+    RoleControl* u = crowd->roleGroup[2].Get();
+    u->GainEquipment();
+    u->curEquipment->SetActive(false);  // unarmed, so the next hit kills
+    u->isUPSlope = true;
+    u->numRole = 4;
+    u->Die(false);
+    Seconds(1.6f);
+    EXPECT_EQ(u->roleType, RoleType::None);
+    EXPECT_EQ(u->status, AnimationStatus::None);
+    EXPECT_FALSE(u->isDie || u->isMove || u->isLead || u->isUPSlope || u->isUpDown);
+    EXPECT_EQ(u->numRole, 1);
+    EXPECT_EQ(u->finalMoveSpeed, 23.0f);
+    EXPECT_FALSE(u->isEquipment());
+    EXPECT_TRUE(u->m_collider->isTrigger);  // a unit of no side is a trigger again
+    EXPECT_TRUE(u->m_collider->Enabled());
+    EXPECT_EQ(u->wear->GetTransform()->Parent(), u->GetTransform()->GetChild(0));
+    EXPECT_EQ(u->wear->GetTransform()->LocalPosition(), glm::vec3(0, 1, 0));
+    EXPECT_EQ(u->dieFx->GetTransform()->Parent(), u->GetTransform());
+    EXPECT_FALSE(u->dieFx->ActiveSelf());
+    EXPECT_EQ(u->Owner()->Tag(), "Player");  // the tag is left as it was
+    EXPECT_FALSE(u->Owner()->ActiveSelf());  // back in the pool
+}
+
+TEST_F(UnitTest, AnUpgradePurchaseAddsUnitsThatRiseInTheNextFrame) {
+    PlayerGroupControl* crowd = MakeCrowd(3);
+    G::dc.gd.upgradeData.upgradeCountLevels.push_back({2, 6, 0});
+    G::dc.gd.upgradeData.upgradeAttackLevels.push_back({2, 1.5f, 0});
+    engine::Prefs::SetInt(G::UPGRADE_ROLECOUNT_LEVEL, 2);
+    engine::Prefs::SetInt(G::UPGRADE_ROLEATTACK_LEVEL, 2);
+    crowd->UpdateGroupByUI();
+    EXPECT_EQ(crowd->GetGroupCount(), 6);
+    EXPECT_EQ(crowd->_unactive_role.size(), 3u);
+    EXPECT_EQ(crowd->roleAtk, 1.5f);
+    for (const auto& m : crowd->roleGroup) EXPECT_EQ(m->m_atk, 1.5f);
+    RoleControl* added = crowd->roleGroup.back().Get();
+    EXPECT_FALSE(added->Owner()->ActiveSelf());
+    Frames(1);
+    EXPECT_TRUE(added->Owner()->ActiveSelf());
+    EXPECT_TRUE(crowd->_unactive_role.empty());
+    Seconds(0.5f);
+    EXPECT_NEAR(added->GetTransform()->LocalPosition().y, crowd->LimitCenterY(), 1e-4f);
 }
