@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -72,8 +71,6 @@ struct World {
         engine::RegisterEngineComponents();
         RegisterGameComponents();
         engine::Input::Install();
-        if (std::getenv("NOUNITPAIRS")) engine::Physics::IgnoreLayerCollision(8, 8);
-        if (std::getenv("NOGROUND")) engine::Physics::IgnoreLayerCollision(8, 13);
     }
     ~World() {
         ObjectPoolManager::instance().Destroy();
@@ -95,11 +92,6 @@ struct World {
             ObjectPoolManager::instance().CreateObjectPool<RolePool>(std::string(G::ROLEPOOL));
         pool->templateObject = engine::TemplateRef("RolePrefabs/Role");
         pool->ResetMaxCount(300);
-        if (std::getenv("PREWARM")) {
-            std::vector<engine::SceneObject*> warm;
-            for (int i = 0; i < 300; ++i) warm.push_back(pool->Get({0, 0, 0}, {0, 0, 0}, 0.0f));
-            for (auto* o : warm) pool->Remove(o);
-        }
         G::dc.gd.upgradeData.upgradeCountLevels = {{1, start, 0}};
         G::dc.gd.upgradeData.upgradeAttackLevels = {{1, 1.0f, 0}};
         engine::SceneObject* level = engine::Instantiate(std::string_view("Level/Map1"));
