@@ -11,7 +11,7 @@ namespace game {
 class RoleControl;
 
 class GroupControlBase : public engine::Behaviour {
-  public:
+public:
     virtual void AddNewMember(RoleControl* member, bool isInit) {}
     virtual void GroupJoin(GroupControlBase* group) {}
     virtual void ReduceMember(RoleControl* member) {}
