@@ -5,7 +5,10 @@
 
 #include "crowd/crowd_fixture.h"
 #include "crowd/crowd_growth.h"
+#include "crowd/role_die_fx_all.h"
 #include "engine/core/trace.h"
+#include "engine/render/material.h"
+#include "ui/shopping_ui.h"
 
 using namespace game;
 using crowdtest::CrowdFixture;
@@ -223,4 +226,29 @@ TEST_F(CrowdTest, AHoleIsClosedByTheOutermostUnit) {
     EXPECT_LT(CrowdFormation::DistanceXZ(p, crowd->RingCentre()), 2.5f);
     // It stands in a place the search found free: no other member within 1.2 of it... except
     // where physics nudged a neighbour; so only the distance to the centre is checked.
+}
+
+TEST_F(CrowdTest, TheCrowdWearsTheChosenSkinAndItsDeathEffect) {
+    engine::SceneObject* shop = engine::SceneObject::Create("CanvasShopping");
+    auto* ui = shop->AddComponent<ShoppingUI>();
+    for (int i = 0; i < 4; ++i) {
+        ui->skin1.push_back(engine::Materials::Load("Materials/Skin" + std::to_string(i)));
+    }
+    auto* fx = engine::SceneObject::Create("RoleDieFxAll")->AddComponent<RoleDieFxAll>();
+    for (int i = 0; i < 4; ++i) fx->DieFxAll.emplace_back("Fx/Die" + std::to_string(i));
+    engine::Prefs::SetInt(G::SKIN, 2);
+    PlayerGroupControl* crowd = MakeCrowd(3);
+    EXPECT_EQ(crowd->groupMaterial, ui->skin1[2]);
+    EXPECT_EQ(crowd->dieFx.Path(), "Fx/Die2");
+    for (const auto& m : crowd->roleGroup) {
+        EXPECT_EQ(m->material, ui->skin1[2]);
+        ASSERT_TRUE(m->dieFx);
+        EXPECT_FALSE(m->dieFx->ActiveSelf());
+    }
+    // A skin number the shop does not have: reported, and the starting skin is worn.
+    engine::Destroy(level_);
+    Frames(1);
+    engine::Prefs::SetInt(G::SKIN, 9);
+    crowd = MakeCrowd(1);
+    EXPECT_EQ(crowd->groupMaterial, ui->skin1[0]);
 }
