@@ -27,6 +27,9 @@
 #include "engine/prefs/prefs.h"
 #include "engine/tween/tween_system.h"
 #include "game/game_manager.h"
+#include "game/level_control.h"
+
+#include "alloc_counter.h"
 
 namespace game {
 void RegisterGameComponents();
@@ -133,14 +136,29 @@ void BM_GateX5On60_UntilFull(benchmark::State& state) {
 }
 BENCHMARK(BM_GateX5On60_UntilFull)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// One frame of a crowd of 300 running down the track.
+// One steady frame of a crowd of 300 running down a clear track (the level's gates, pickups,
+// traps, drops and neutral groups taken away), with the heap allocations it makes.
 void BM_RunningCrowd300Frame(benchmark::State& state) {
     World w;
     PlayerGroupControl* crowd = w.Level(300);
+    engine::Transform* level = crowd->control->GetTransform();
+    for (engine::Transform* c : std::vector<engine::Transform*>(level->Children())) {
+        const std::string& n = c->Owner()->Name();
+        for (const char* kind : {"Gate", "Weapon", "SpeedPad", "Trap", "Drop", "Neutral"}) {
+            if (n.rfind(kind, 0) == 0) engine::Destroy(c->Owner());
+        }
+    }
     crowd->TouchStart();
     w.Frames(60);
-    for (auto _ : state) w.Frames(1);
+    long long frames = 0;
+    const long long a0 = bench::AllocationCount();
+    for (auto _ : state) {
+        w.Frames(1);
+        ++frames;
+    }
     state.counters["visible"] = crowd->GetGroupCount();
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(bench::AllocationCount() - a0) / static_cast<double>(frames);
 }
 BENCHMARK(BM_RunningCrowd300Frame)->Unit(benchmark::kMicrosecond);
 

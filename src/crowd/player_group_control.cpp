@@ -208,10 +208,13 @@ void PlayerGroupControl::OnUpdate() {
         traceTimer_ += dt;
         if (traceTimer_ >= kTraceInterval) {
             traceTimer_ -= kTraceInterval;
-            engine::Trace::Write("crowd", {{"x", GetTransform()->LocalPosition().x},
-                                           {"dist", curMoveDistance},
-                                           {"visible", GetGroupCount()},
-                                           {"hidden", currentHideRoles}});
+            // The event's fields are built only for an open trace: a steady frame allocates
+            // nothing.
+            if (engine::Trace::IsOpen())
+                engine::Trace::Write("crowd", {{"x", GetTransform()->LocalPosition().x},
+                                               {"dist", curMoveDistance},
+                                               {"visible", GetGroupCount()},
+                                               {"hidden", currentHideRoles}});
         }
     }
     // 4. Cooldowns of the camera shake and of the gate.
