@@ -252,3 +252,25 @@ TEST_F(CrowdTest, TheCrowdWearsTheChosenSkinAndItsDeathEffect) {
     crowd = MakeCrowd(1);
     EXPECT_EQ(crowd->groupMaterial, ui->skin1[0]);
 }
+
+TEST_F(CrowdTest, OnASlopeTheCrowdFollowsTheGroundFoundByItsRays) {
+    PlayerGroupControl* crowd = MakeCrowd(6, "T/SlopeLevel");
+    ASSERT_TRUE(crowd->frontPoint && crowd->centerPoint && crowd->backPoint);
+    EXPECT_NEAR(crowd->testBallF->LocalPosition().z, crowd->formation.currentRange, 1e-4f);
+    crowd->TouchStart();
+    Seconds(0.2f);
+    EXPECT_NEAR(crowd->centerPoint->Position().y, 0.0f, 1e-3f);  // flat ground under it
+    Seconds(0.8f);  // 20 units on: past the slope marker, halfway up the ramp
+    ASSERT_TRUE(crowd->role->isUPSlope);
+    const float ground = crowd->centerPoint->LocalPosition().y;
+    EXPECT_GT(ground, 0.2f);
+    // The rays run late in the frame, so the heights lag one frame of climbing (20 x 1/60 x 0.2).
+    EXPECT_NEAR(crowd->role->GetTransform()->LocalPosition().y, ground, 0.1f);
+    // A member on the slope takes the height between the ground points under its depth.
+    for (const auto& m : crowd->roleGroup) {
+        if (!m->isUPSlope) continue;
+        const glm::vec3 p = m->GetTransform()->LocalPosition();
+        const glm::vec3 expect = crowd->ResetPostion(p);
+        EXPECT_NEAR(p.y, expect.y, 0.1f);
+    }
+}
