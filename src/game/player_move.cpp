@@ -1,5 +1,6 @@
 #include "game/player_move.h"
 
+#include "engine/anim/animator.h"
 #include "engine/core/mathf.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
@@ -10,6 +11,7 @@ namespace game {
 
 void PlayerMove::OnCreate() {
     if (!controller) controller = GetComponent<engine::CharacterController>();
+    if (!anim) anim = Owner()->GetComponentInChildren<engine::Animator>(true);
 }
 
 void PlayerMove::OnUpdate() {
@@ -31,7 +33,7 @@ void PlayerMove::OnUpdate() {
         GetTransform()->SetRotation(engine::QuatLookRotation(glm::vec3(d.x, 0.0f, d.y)));
     }
     run = d != glm::vec2(0.0f);
-    // TODO(anim): the animator's bool "Run" := run.
+    if (anim) anim->SetBool("Run", run);
 }
 
 void PlayerMove::SidePos() {

@@ -8,8 +8,9 @@
 #include "engine/core/object.h"
 
 namespace engine {
+class Animator;
 class CharacterController;
-}
+}  // namespace engine
 
 namespace game {
 
@@ -19,6 +20,7 @@ class PlayerMove : public engine::Behaviour {
   public:
     engine::Ref<Joystick> joystick;
     engine::Ref<engine::CharacterController> controller;
+    engine::Ref<engine::Animator> anim;
     float speed = 6.0f;
     float gravity = -20.0f;
     glm::vec3 moveDirection{0.0f};

@@ -2,6 +2,7 @@
 // templates can name them.
 #include "engine/assets/component_registry.h"
 #include "common/audio_manager.h"
+#include "engine/anim/animator.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/rigid_body.h"
@@ -108,6 +109,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<PlayerMove>("PlayerMove")
         .Field("joystick", &PlayerMove::joystick)
         .Field("controller", &PlayerMove::controller)
+        .Field("anim", &PlayerMove::anim)
         .Field("speed", &PlayerMove::speed)
         .Field("gravity", &PlayerMove::gravity);
     ComponentRegistry::Register<ShoppingUI>("ShoppingUI").Field("skin1", &ShoppingUI::skin1);
