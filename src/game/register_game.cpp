@@ -2,6 +2,7 @@
 // templates can name them.
 #include "engine/assets/component_registry.h"
 #include "common/audio_manager.h"
+#include "engine/anim/animation_events.h"
 #include "engine/anim/animator.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/character_controller.h"
@@ -78,6 +79,10 @@ void RegisterGameComponents() {
         .Field("animationEvent", &RoleControl::animationEvent)
         .Field("finalMoveSpeed", &RoleControl::finalMoveSpeed);
     ComponentRegistry::Register<RoleAnimationEvent>("RoleAnimationEvent");
+    engine::AnimationEvents::Register<RoleAnimationEvent>("AttackStart",
+                                                          &RoleAnimationEvent::AttackStart);
+    engine::AnimationEvents::Register<RoleAnimationEvent>("AttackEnd",
+                                                          &RoleAnimationEvent::AttackEnd);
     ComponentRegistry::Register<RoleDieFxAll>("RoleDieFxAll")
         .Field("DieFxAll", &RoleDieFxAll::DieFxAll);
     ComponentRegistry::Register<RoleGroup>("RoleGroup")

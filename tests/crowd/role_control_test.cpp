@@ -5,7 +5,9 @@
 #include "content/equipment_control.h"
 #include "content/mutiple.h"
 #include "crowd/crowd_fixture.h"
+#include "crowd/role_animation_event.h"
 #include "crowd/role_group.h"
+#include "engine/anim/animator.h"
 #include "engine/physics/capsule_collider.h"
 
 using namespace game;
@@ -343,4 +345,22 @@ TEST_F(UnitTest, AnUpgradePurchaseAddsUnitsThatRiseInTheNextFrame) {
     EXPECT_TRUE(crowd->_unactive_role.empty());
     Seconds(0.5f);
     EXPECT_NEAR(added->GetTransform()->LocalPosition().y, crowd->LimitCenterY(), 1e-4f);
+}
+
+TEST_F(UnitTest, TheAttackRunClipClosesTheAttackWindowBetweenItsEvents) {
+    PlayerGroupControl* crowd = MakeCrowd(1);
+    RoleControl* u = crowd->role.Get();
+    ASSERT_TRUE(u->m_animator);
+    ASSERT_TRUE(u->animationEvent);
+    Frames(1);
+    EXPECT_TRUE(u->animationEvent->isCanAtk);
+    u->StartFight();
+    bool closed = false;
+    for (int i = 0; i < 40 && !closed; ++i) {
+        Frames(1);
+        closed = !u->animationEvent->isCanAtk;
+    }
+    EXPECT_TRUE(closed);  // AttackStart fired
+    Seconds(0.4f);
+    EXPECT_TRUE(u->animationEvent->isCanAtk);  // and AttackEnd
 }
