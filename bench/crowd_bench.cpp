@@ -167,7 +167,7 @@ BENCHMARK(BM_RunningCrowd300Frame)->Unit(benchmark::kMicrosecond);
 // per wall second (the real-time factor).
 void BM_WholeLevelHeadless(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
-    double factor = 0.0;
+    double gameSeconds = 0.0, wallSeconds = 0.0;
     for (auto _ : state) {
         World w;
         engine::Prefs::SetInt("Level", level);
@@ -186,15 +186,16 @@ void BM_WholeLevelHeadless(benchmark::State& state) {
         }
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        factor = frames * kFrame / wall;
+        gameSeconds += frames * kFrame;
+        wallSeconds += wall;
         state.counters["game_s"] = frames * kFrame;
         state.counters["visible_end"] = crowd ? crowd->GetGroupCount() : 0;
         state.counters["hidden_end"] = crowd ? crowd->currentHideRoles : 0;
         engine::Input::Reset();
     }
-    state.counters["x_realtime"] = factor;
+    state.counters["x_realtime"] = wallSeconds > 0.0 ? gameSeconds / wallSeconds : 0.0;
 }
-BENCHMARK(BM_WholeLevelHeadless)->Arg(1)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WholeLevelHeadless)->Arg(1)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
