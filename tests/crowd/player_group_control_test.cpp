@@ -146,7 +146,9 @@ TEST_F(CrowdTest, ALostLeaderIsReplacedByTheNearestMember) {
     EXPECT_EQ(lp.x, 0.0f);  // pinned to the crowd's origin
     EXPECT_EQ(lp.z, 0.0f);
     for (const auto& m : crowd->roleGroup) {
-        if (m.Get() != next) EXPECT_TRUE(m->Target == next->GetTransform());
+        if (m.Get() != next) {
+            EXPECT_TRUE(m->Target == next->GetTransform());
+        }
     }
 }
 
