@@ -67,7 +67,10 @@ struct Scene {
         return o;
     }
 
-    explicit Scene(int units, bool withGround = false) {
+    // `sameDensity`: the disc and the enemy circles grow with the unit count (as the game's crowd
+    // radius does) instead of packing more units into the 300-unit sizes.
+    explicit Scene(int units, bool withGround = false, bool sameDensity = false) {
+        const float grow = sameDensity ? std::sqrt(units / 300.0f) : 1.0f;
         log::SetDevEnabled(false);
         // The same pairs as the reference's collision masks: crowd against enemies and
         // triggers, nothing else.
@@ -84,14 +87,14 @@ struct Scene {
                 x = u(rng);
                 y = u(rng);
             } while (x * x + y * y > 1);
-            SceneObject* unit = Capsule("Unit", crowd->GetTransform(), {x * 8, 1, y * 8}, false,
+            SceneObject* unit = Capsule("Unit", crowd->GetTransform(), {x * 8 * grow, 1, y * 8 * grow}, false,
                                         kCrowdLayer);
             counters.push_back(unit->AddComponent<ContactCounter>());
         }
         for (int c = 0; c < 6; ++c) {
             for (int i = 0; i < units / 6; ++i) {
                 const float a = i * 2.399963f;
-                const float r = 3 * std::sqrt((i + 0.5f) / (units / 6));
+                const float r = 3 * grow * std::sqrt((i + 0.5f) / (units / 6));
                 Capsule("Enemy", nullptr, {r * std::cos(a), 1, 40 + c * 30 + r * std::sin(a)}, true,
                         kEnemyLayer);
             }
@@ -132,7 +135,7 @@ struct Scene {
 };
 
 void BM_CrowdStep(benchmark::State& state) {
-    Scene s(static_cast<int>(state.range(0)));
+    Scene s(static_cast<int>(state.range(0)), false, state.range(1) != 0);
     for (int i = 0; i < 50; ++i) s.Step(0.02f);  // settle the trees
     long allocations = 0, steps = 0, pairs = 0, unitEnters = 0;
     double sync = 0, find = 0, dispatch = 0;
@@ -162,7 +165,10 @@ void BM_CrowdStep(benchmark::State& state) {
     state.counters["allocs_per_step"] = static_cast<double>(allocations) / steps;
     state.counters["allocs_per_move"] = static_cast<double>(moveAllocations) / steps;
 }
-BENCHMARK(BM_CrowdStep)->Arg(100)->Arg(200)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);
+// Second argument 0: the reference's scene (more units in the same disc); 1: the same density.
+BENCHMARK(BM_CrowdStep)
+    ->ArgsProduct({{100, 200, 300, 600}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The same step while a free body (a dropped weapon) is simulated in the middle of the crowd:
 // the units around it must then be in Bullet's world as well, moved every step.
