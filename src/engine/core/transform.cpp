@@ -166,17 +166,18 @@ void Transform::MarkDirty() {
     // Iterative walk over a reused stack: a moving crowd parent marks hundreds of units every
     // frame, and a deep hierarchy must not blow the call stack. Main thread only, so one shared
     // stack serves; a nested call (none today) would simply use its own region of it.
+    // Already dirty: its subtree is dirty too (a world matrix is only computed after its
+    // parent's) and its version has risen since anyone last read it, so there is nothing to do.
+    // An animator setting every part of a rig each frame lands here.
+    if (dirty_) return;
     static std::vector<Transform*> stack;
     const size_t base = stack.size();
     stack.push_back(this);
     while (stack.size() > base) {
         Transform* t = stack.back();
         stack.pop_back();
-        // A dirty transform's whole subtree is dirty already (a world matrix is only computed
-        // after its parent's), and nobody has read its world since its version last rose: it
-        // needs neither flag nor version again. The root of the walk always rises, so a change
-        // is never lost for whoever reads this transform.
-        if (t->dirty_ && t != this) continue;
+        // The same holds for every dirty transform below.
+        if (t->dirty_) continue;
         t->dirty_ = true;
         ++t->worldVersion_;
         for (Transform* c : t->children_) stack.push_back(c);
