@@ -57,7 +57,12 @@ int RunApplication(int argc, char** argv) {
     engine::Random::Seed(opt.hasSeed ? opt.seed : 0x5eed);
     if (!opt.traceFile.empty() && !engine::Trace::Open(opt.traceFile)) return 2;
     const std::string profile = opt.profileDir.empty() ? engine::DefaultProfileDir() : opt.profileDir;
-    engine::Prefs::Open(profile);
+    if (!engine::Prefs::Open(profile) && !opt.profileDir.empty()) {
+        // An explicit profile that cannot be used would play without saving: refuse instead.
+        std::fprintf(stderr, "--profile %s: the folder cannot be used for saves\n", profile.c_str());
+        engine::Trace::Close();
+        return 2;
+    }
     {
         // The desktop analytics client keeps its events beside the saves; its "remote"
         // configuration is a local file of the product.
