@@ -23,6 +23,15 @@ struct Parser {
         Assets::ReportError(text);
     }
 
+    bool String(const Json& j, const std::string& ptr, std::string& out) {
+        if (!j.is_string()) {
+            Error(ptr, "expected a string");
+            return false;
+        }
+        out = j.get<std::string>();
+        return true;
+    }
+
     bool Vec3(const Json& j, const std::string& ptr, glm::vec3& out) {
         if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() ||
             !j[2].is_number()) {
@@ -46,19 +55,9 @@ struct Parser {
         for (auto& [key, v] : j.items()) {
             const std::string kp = ptr + "/" + key;
             if (key == "name") {
-                if (v.is_string()) {
-                    n.name = v.get<std::string>();
-                    n.hasName = true;
-                } else {
-                    Error(kp, "expected a string");
-                }
+                n.hasName = String(v, kp, n.name);
             } else if (key == "tag") {
-                if (v.is_string()) {
-                    n.tag = v.get<std::string>();
-                    n.hasTag = true;
-                } else {
-                    Error(kp, "expected a string");
-                }
+                n.hasTag = String(v, kp, n.tag);
             } else if (key == "layer") {
                 if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() <= 31) {
                     n.layer = v.get<int>();
