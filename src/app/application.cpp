@@ -34,7 +34,7 @@ void RegisterGameComponents();
 namespace crowdkeep {
 namespace {
 
-constexpr float kHeadlessFrame = 1.0f / 60.0f;
+constexpr double kHeadlessFrame = 1.0 / 60.0;
 // A headless run without --frames stops after a minute of game time rather than spinning forever.
 constexpr int kDefaultHeadlessFrames = 3600;
 

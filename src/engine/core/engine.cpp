@@ -91,7 +91,7 @@ void Engine::Shutdown() {
 
 // ---- the frame ----------------------------------------------------------------------------
 
-void Engine::Frame(float realDelta) {
+void Engine::Frame(double realDelta) {
     Time::BeginFrame(realDelta);
     stats_ = {};
 

@@ -47,7 +47,7 @@ public:
     static bool Exists();
 
     // Runs one frame of `realDelta` seconds of real time.
-    void Frame(float realDelta);
+    void Frame(double realDelta);
     const FrameStats& LastFrameStats() const { return stats_; }
 
     // A hook runs in its phase every frame (PhysicsStep: every physics step, after the

@@ -35,11 +35,12 @@ bool Time::InPhysicsStep() { return g_time.inPhysics; }
 
 void Time::Reset() { g_time = TimeState{}; }
 
-void Time::BeginFrame(float realDelta) {
-    const float real = std::clamp(realDelta, 0.0f, kMaxDelta);
-    g_time.unscaledDelta = real;
-    g_time.delta = real * g_time.scale;
-    g_time.sinceStart += g_time.delta;
+void Time::BeginFrame(double realDelta) {
+    // Clocks add up in double so a long headless run of 1/60 s frames keeps exact-looking times.
+    const double real = std::clamp(realDelta, 0.0, static_cast<double>(kMaxDelta));
+    g_time.unscaledDelta = static_cast<float>(real);
+    g_time.delta = static_cast<float>(real * g_time.scale);
+    g_time.sinceStart += real * g_time.scale;
     g_time.realSinceStart += real;
     ++g_time.frameCount;
 }

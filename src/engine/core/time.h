@@ -28,7 +28,7 @@ public:
 
     // Engine internals.
     static void Reset();
-    static void BeginFrame(float realDelta);
+    static void BeginFrame(double realDelta);
     static void SetInPhysicsStep(bool in);
 };
 
