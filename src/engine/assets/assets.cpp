@@ -121,7 +121,8 @@ std::vector<std::string> Assets::TakeErrors() {
 
 void Assets::ReportError(const std::string& message) {
     AssetState& s = State();
-    s.errors.push_back(message);
+    // Kept for tests and tools; bounded so a broken template copied all game long cannot grow it.
+    if (s.errors.size() < 10000) s.errors.push_back(message);
     // A template with a bad field instantiated 300 times logs once.
     if (s.logged.insert(message).second) log::Error("{}", message);
 }
