@@ -274,7 +274,12 @@ const Template* TemplateRef::Get() const {
     return cached_;
 }
 
-SceneObject* Instantiate(const Template* t, Transform* parent) {
+namespace {
+
+// Builds the tree, resolves its references, places it, then starts its behaviours: a behaviour
+// created here already sees its final parent and position.
+SceneObject* Build(const Template* t, Transform* parent, const glm::vec3* position,
+                   const glm::vec3* euler) {
     if (!t || t->Roots().empty()) return nullptr;
     Scene* scene = parent ? parent->Owner()->GetScene() : Engine::Get().ActiveScene();
     Builder b;
@@ -282,8 +287,16 @@ SceneObject* Instantiate(const Template* t, Transform* parent) {
     if (!root) return nullptr;
     b.ResolveFixups(nullptr);
     if (parent) root->GetTransform()->SetParent(parent, false);
+    if (position) root->GetTransform()->SetPosition(*position);
+    if (euler) root->GetTransform()->SetRotation(QuatFromEuler(*euler));
     Engine::Get().MakeLive(root);
     return root;
+}
+
+}  // namespace
+
+SceneObject* Instantiate(const Template* t, Transform* parent) {
+    return Build(t, parent, nullptr, nullptr);
 }
 
 SceneObject* Instantiate(const TemplateRef& t, Transform* parent) {
@@ -301,17 +314,7 @@ SceneObject* Instantiate(std::string_view path, Transform* parent) {
 
 SceneObject* Instantiate(const Template* t, const glm::vec3& position, const glm::vec3& euler,
                          Transform* parent) {
-    if (!t || t->Roots().empty()) return nullptr;
-    Scene* scene = parent ? parent->Owner()->GetScene() : Engine::Get().ActiveScene();
-    Builder b;
-    SceneObject* root = b.Build(t->Root(), t->Path(), nullptr, scene);
-    if (!root) return nullptr;
-    b.ResolveFixups(nullptr);
-    if (parent) root->GetTransform()->SetParent(parent, false);
-    root->GetTransform()->SetPosition(position);
-    root->GetTransform()->SetRotation(QuatFromEuler(euler));
-    Engine::Get().MakeLive(root);
-    return root;
+    return Build(t, parent, &position, &euler);
 }
 
 void BuildScene(const Template& t, Scene& scene) {
