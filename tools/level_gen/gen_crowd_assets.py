@@ -104,6 +104,10 @@ def write_role():
     rig = copy.deepcopy(rig)
     rig["name"] = "Rig"
     rig["components"].append({"type": "RoleAnimationEvent"})
+    # Nothing reads a unit's limbs: a run that draws nothing skips writing their poses.
+    for c in rig["components"]:
+        if c["type"] == "Animator":
+            c["cullingMode"] = "CullUpdateTransforms"
     sword, axe, hammer, shield = weapons()
     body = rig["children"][0]["children"][0]
     for part in body["children"]:

@@ -28,10 +28,26 @@ struct FieldCodec<const AnimatorController*> {
     }
 };
 
+template <>
+struct FieldCodec<AnimatorCullingMode> {
+    static bool Read(const Json& j, AnimatorCullingMode& out, FieldContext& ctx) {
+        if (j == "AlwaysAnimate" || j == 0) {
+            out = AnimatorCullingMode::AlwaysAnimate;
+        } else if (j == "CullUpdateTransforms" || j == 1) {
+            out = AnimatorCullingMode::CullUpdateTransforms;
+        } else {
+            ctx.Error("expected \"AlwaysAnimate\" or \"CullUpdateTransforms\"");
+            return false;
+        }
+        return true;
+    }
+};
+
 void RegisterAnimComponents() {
     ComponentRegistry::Register<Animator>("Animator")
         .Field("controller", &Animator::controller)
-        .Field("speed", &Animator::speed);
+        .Field("speed", &Animator::speed)
+        .Field("cullingMode", &Animator::cullingMode);
     ComponentRegistry::Register<DemoCrowd>("DemoCrowd")
         .Field("unit", &DemoCrowd::unit)
         .Field("count", &DemoCrowd::count)

@@ -13,6 +13,7 @@ namespace engine {
 namespace {
 
 const std::string kNoState;
+bool g_posesDrawn = true;
 
 void ReportOnce(const SceneObject* o, const std::string& what) {
     static std::set<std::string> seen;
@@ -21,6 +22,9 @@ void ReportOnce(const SceneObject* o, const std::string& what) {
 }
 
 }  // namespace
+
+void Animator::SetPosesDrawn(bool drawn) { g_posesDrawn = drawn; }
+bool Animator::PosesDrawn() { return g_posesDrawn; }
 
 void Animator::SetController(const AnimatorController* c) {
     controller = c;
@@ -245,6 +249,7 @@ void Animator::Advance(float dt) {
 
 void Animator::ApplyPose() {
     if (!controller || parts_.empty()) return;
+    if (!g_posesDrawn && cullingMode == AnimatorCullingMode::CullUpdateTransforms) return;
     const float t = ClipTime(state_, time_);
     const float tp = fading_ ? ClipTime(prevState_, prevTime_) : 0.0f;
     const float w = fading_ && fadeDuration_ > 0.0f ? std::min(fade_ / fadeDuration_, 1.0f) : 1.0f;

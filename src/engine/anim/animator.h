@@ -7,6 +7,11 @@
 // at time 0 fire when the state is entered. Then the parts' local transforms are set from the
 // clip. Parts no clip of the state animates keep their rest pose (as the template built them).
 //
+// Culling: an animator in CullUpdateTransforms mode still runs its states, transitions and
+// events when nothing is drawn (a headless run), but does not write its parts' transforms —
+// in a big crowd that is most of the animation cost, and nobody sees the poses. Game code that
+// needs a part where the clip puts it uses AlwaysAnimate.
+//
 // Enabling the animator (or its object) starts over: default state, time 0, triggers and bools
 // cleared — a pooled unit coming back plays from the start. A disabled animator leaves its parts
 // where they are.
@@ -28,9 +33,16 @@ namespace engine {
 
 class Transform;
 
+enum class AnimatorCullingMode { AlwaysAnimate = 0, CullUpdateTransforms = 1 };
+
 class Animator final : public Behaviour {
 public:
     const AnimatorController* controller = nullptr;
+    AnimatorCullingMode cullingMode = AnimatorCullingMode::AlwaysAnimate;
+
+    // Whether anything draws this run's poses; the application clears it for headless runs.
+    static void SetPosesDrawn(bool drawn);
+    static bool PosesDrawn();
     float speed = 1.0f;  // playback speed of every state; event times scale with it
 
     void SetController(const AnimatorController* c);

@@ -141,6 +141,32 @@ TEST_F(AnimatorTest, PosesFollowTheClipAndCrossFade) {
     EXPECT_NEAR(part_->GetTransform()->LocalPosition().y, 0.0f, 1e-4f);
 }
 
+TEST_F(AnimatorTest, WhenNothingDrawsACullingAnimatorRunsEventsButLeavesPartsAlone) {
+    struct Case {
+        AnimatorCullingMode mode;
+        bool drawn;
+        bool posed;
+    };
+    const Case cases[] = {
+        {AnimatorCullingMode::AlwaysAnimate, false, true},
+        {AnimatorCullingMode::CullUpdateTransforms, true, true},
+        {AnimatorCullingMode::CullUpdateTransforms, false, false},
+    };
+    for (const Case& c : cases) {
+        rig_->SetActive(false);
+        part_->GetTransform()->SetLocalPosition({0, 0, 0});
+        anim_->cullingMode = c.mode;
+        Animator::SetPosesDrawn(c.drawn);
+        rig_->SetActive(true);
+        listener_->counts.clear();
+        Run(0.5f);
+        Animator::SetPosesDrawn(true);
+        EXPECT_EQ(Count("Quarter"), 1) << "mode " << int(c.mode) << ", drawn " << c.drawn;
+        EXPECT_NEAR(part_->GetTransform()->LocalPosition().x, c.posed ? 0.5f : 0.0f, 0.02f)
+            << "mode " << int(c.mode) << ", drawn " << c.drawn;
+    }
+}
+
 TEST_F(AnimatorTest, ReEnablingStartsOverAndAReceiverMayStopThePlay) {
     anim_->SetBool("Walk", true);
     Run(0.5f);
