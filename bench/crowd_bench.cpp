@@ -3,6 +3,7 @@
 // level simulated headless (game seconds per wall second).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -29,12 +30,10 @@
 #include "engine/tween/tween_system.h"
 #include "game/game_manager.h"
 #include "game/level_control.h"
+#include "game/register_game.h"
 
 #include "alloc_counter.h"
 
-namespace game {
-void RegisterGameComponents();
-}
 
 using namespace game;
 
@@ -76,6 +75,7 @@ struct World {
         engine::RegisterEngineComponents();
         RegisterGameComponents();
         engine::Input::Install();
+        ApplyLayerCollisions();
     }
     ~World() {
         ObjectPoolManager::instance().Destroy();
@@ -163,8 +163,7 @@ void BM_RunningCrowd300Frame(benchmark::State& state) {
         static_cast<double>(bench::AllocationCount() - a0) / static_cast<double>(frames);
 }
 BENCHMARK(BM_RunningCrowd300Frame)->Unit(benchmark::kMicrosecond);
-
-// A whole level through the play scene as the game runs it headless: the start-up scene hands
+// A whole level (levels 1 to 12 play maps 1 to 12) through the play scene as the game runs it headless: the start-up scene hands
 // over, one press starts the crowd, the crowd runs to the finish marker. Reports game seconds
 // per wall second (the real-time factor).
 void BM_WholeLevelHeadless(benchmark::State& state) {
@@ -178,12 +177,13 @@ void BM_WholeLevelHeadless(benchmark::State& state) {
         w.Frames(2);
         engine::Input::QueueTouch(engine::TouchEventType::Down, 0, {270, 700});
         const auto t0 = std::chrono::steady_clock::now();
-        int frames = 0;
+        int frames = 0, peak = 0;
         GameManager* gm = GameManager::instance;
         PlayerGroupControl* crowd = gm ? gm->playerGroup.Get() : nullptr;
         while (frames < 60 * 60) {
             w.engine->Frame(kFrame);
             ++frames;
+            if (crowd) peak = std::max(peak, crowd->GetGroupCount());
             if (crowd && frames > 10 && !crowd->isMove) break;  // the finish (or a lost crowd)
         }
         const double wall =
@@ -191,13 +191,14 @@ void BM_WholeLevelHeadless(benchmark::State& state) {
         gameSeconds += frames * kFrame;
         wallSeconds += wall;
         state.counters["game_s"] = frames * kFrame;
+        state.counters["peak_visible"] = peak;
         state.counters["visible_end"] = crowd ? crowd->GetGroupCount() : 0;
         state.counters["hidden_end"] = crowd ? crowd->currentHideRoles : 0;
         engine::Input::Reset();
     }
     state.counters["x_realtime"] = wallSeconds > 0.0 ? gameSeconds / wallSeconds : 0.0;
 }
-BENCHMARK(BM_WholeLevelHeadless)->Arg(1)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WholeLevelHeadless)->DenseRange(1, 12)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

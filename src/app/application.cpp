@@ -27,10 +27,8 @@
 #include "engine/tween/tween_system.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
+#include "game/register_game.h"
 
-namespace game {
-void RegisterGameComponents();
-}
 
 namespace crowdkeep {
 namespace {
@@ -88,6 +86,7 @@ int RunApplication(int argc, char** argv) {
         engine::Physics physics;
         engine::RegisterEngineComponents();
         game::RegisterGameComponents();
+        game::ApplyLayerCollisions();
         // Input runs first in every frame, then the interface's event system.
         engine::Input::Install();
         engine::Ui::Install();

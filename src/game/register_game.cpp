@@ -1,11 +1,14 @@
 // Registers the game's components with the engine's component registry, so scene files and
 // templates can name them.
+#include "game/register_game.h"
+
 #include "engine/assets/component_registry.h"
 #include "common/audio_manager.h"
 #include "engine/anim/animation_events.h"
 #include "engine/anim/animator.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/character_controller.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/render_codecs.h"
 #include "engine/ui/rect_transform.h"
@@ -33,6 +36,10 @@
 namespace game {
 
 using engine::ComponentRegistry;
+
+void ApplyLayerCollisions() {
+    engine::Physics::IgnoreLayerCollision(kUnitLayer, kGroundLayer);
+}
 
 void RegisterGameComponents() {
     ComponentRegistry::Register<GameInit>("GameInit")

@@ -29,10 +29,8 @@
 #include "engine/prefs/prefs.h"
 #include "engine/tween/tween_system.h"
 #include "game/level_control.h"
+#include "game/register_game.h"
 
-namespace game {
-void RegisterGameComponents();
-}
 
 namespace crowdtest {
 
@@ -50,6 +48,7 @@ class CrowdFixture : public ::testing::Test {
         engine::Assets::AddRootFront(CROWDKEEP_TEST_DIR "/fixtures");
         engine::RegisterEngineComponents();
         game::RegisterGameComponents();
+        game::ApplyLayerCollisions();
         engine::SceneManager::RegisterBuilder("Play", [](engine::Scene&) {});
         engine::SceneManager::LoadScene("Play");
         engine_->Frame(kFrame);

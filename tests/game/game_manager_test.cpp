@@ -25,10 +25,8 @@
 #include "engine/tween/tween_system.h"
 #include "game/game_manager.h"
 #include "game/game_scene.h"
+#include "game/register_game.h"
 
-namespace game {
-void RegisterGameComponents();
-}
 
 using namespace engine;
 using namespace game;

@@ -2,6 +2,7 @@
 // shows the values; a template and map that disagree are reported and filled as far as they
 // match.
 #include "game/level_control.h"
+#include "game/register_game.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,6 @@
 #include "engine/render/text_label.h"
 #include "engine/tween/tween_system.h"
 
-namespace game {
-void RegisterGameComponents();
-}
 
 using namespace game;
 

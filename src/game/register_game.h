@@ -1,0 +1,21 @@
+// The game's set-up of the engine: its components, so scene files and templates can name them,
+// and its layer collision matrix.
+#pragma once
+
+namespace game {
+
+void RegisterGameComponents();
+
+// The game's layers: the player's crowd's units live on 8, the ground the crowd's rays follow
+// on 13.
+inline constexpr int kUnitLayer = 8;
+inline constexpr int kGroundLayer = 13;
+
+// Sets the current physics world's matrix: units do not meet the ground as solid bodies. The
+// crowd sets their height (their bodies are frozen in height, without gravity) and the ground
+// means nothing to a unit, so each of hundreds of unit-ground pairs would only cost a shape
+// test every step. A unit falling into a hole is a trigger and passes the ground anyway.
+// Everything else (traps, pickups, other units, dropped weapons) still meets them.
+void ApplyLayerCollisions();
+
+}  // namespace game
