@@ -16,7 +16,6 @@
 #include "engine/assets/assets.h"
 #include "engine/assets/engine_components.h"
 #include "engine/assets/template.h"
-#include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -70,7 +69,7 @@ struct World {
 
     World() {
         engine::log::SetQuiet(true);
-        engine::Animator::SetPosesDrawn(false);  // as in a headless run: nothing is drawn
+        engine::Screen::SetDrawn(false);  // as in a headless run
         engine::Screen::SetSize(540, 960);
         engine::RegisterEngineComponents();
         RegisterGameComponents();

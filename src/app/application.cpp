@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/options.h"
-#include "engine/anim/animator.h"
 #include "engine/assets/engine_components.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
@@ -93,7 +92,7 @@ int RunApplication(int argc, char** argv) {
         if (!opt.inputFile.empty() && !engine::Input::LoadScript(opt.inputFile)) return 2;
         // Headless runs are silent: the dummy driver keeps them stable without a sound card.
         engine::Audio::Open(opt.headless);
-        engine::Animator::SetPosesDrawn(!opt.headless);
+        engine::Screen::SetDrawn(!opt.headless);
 
         engine::SceneManager::AddActivatedListener([](engine::Scene& s) {
             engine::Trace::Write("scene", {{"name", s.Name()}});

@@ -6,6 +6,7 @@
 #include "engine/anim/animation_events.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/screen.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 
@@ -13,7 +14,6 @@ namespace engine {
 namespace {
 
 const std::string kNoState;
-bool g_posesDrawn = true;
 
 void ReportOnce(const SceneObject* o, const std::string& what) {
     static std::set<std::string> seen;
@@ -22,9 +22,6 @@ void ReportOnce(const SceneObject* o, const std::string& what) {
 }
 
 }  // namespace
-
-void Animator::SetPosesDrawn(bool drawn) { g_posesDrawn = drawn; }
-bool Animator::PosesDrawn() { return g_posesDrawn; }
 
 void Animator::SetController(const AnimatorController* c) {
     controller = c;
@@ -249,7 +246,7 @@ void Animator::Advance(float dt) {
 
 void Animator::ApplyPose() {
     if (!controller || parts_.empty()) return;
-    if (!g_posesDrawn && cullingMode == AnimatorCullingMode::CullUpdateTransforms) return;
+    if (!Screen::Drawn() && cullingMode == AnimatorCullingMode::CullUpdateTransforms) return;
     const float t = ClipTime(state_, time_);
     const float tp = fading_ ? ClipTime(prevState_, prevTime_) : 0.0f;
     const float w = fading_ && fadeDuration_ > 0.0f ? std::min(fade_ / fadeDuration_, 1.0f) : 1.0f;

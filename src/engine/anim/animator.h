@@ -8,7 +8,7 @@
 // clip. Parts no clip of the state animates keep their rest pose (as the template built them).
 //
 // Culling: an animator in CullUpdateTransforms mode still runs its states, transitions and
-// events when nothing is drawn (a headless run), but does not write its parts' transforms —
+// events when nothing is drawn (Screen::Drawn() is false: a headless run), but does not write its parts' transforms —
 // in a big crowd that is most of the animation cost, and nobody sees the poses. Game code that
 // needs a part where the clip puts it uses AlwaysAnimate.
 //
@@ -40,9 +40,6 @@ public:
     const AnimatorController* controller = nullptr;
     AnimatorCullingMode cullingMode = AnimatorCullingMode::AlwaysAnimate;
 
-    // Whether anything draws this run's poses; the application clears it for headless runs.
-    static void SetPosesDrawn(bool drawn);
-    static bool PosesDrawn();
     float speed = 1.0f;  // playback speed of every state; event times scale with it
 
     void SetController(const AnimatorController* c);

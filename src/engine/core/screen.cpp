@@ -4,6 +4,7 @@ namespace engine {
 namespace {
 int g_width = 540;
 int g_height = 960;
+bool g_drawn = true;
 }  // namespace
 
 int Screen::Width() { return g_width; }
@@ -12,5 +13,7 @@ void Screen::SetSize(int w, int h) {
     if (w > 0) g_width = w;
     if (h > 0) g_height = h;
 }
+bool Screen::Drawn() { return g_drawn; }
+void Screen::SetDrawn(bool drawn) { g_drawn = drawn; }
 
 }  // namespace engine

@@ -9,6 +9,11 @@ public:
     static int Width();
     static int Height();
     static void SetSize(int width, int height);
+
+    // Whether this run draws its frames: false for a headless run, which then skips work that
+    // only shows (particles, the limb poses of animators that allow it). True unless set.
+    static bool Drawn();
+    static void SetDrawn(bool drawn);
 };
 
 }  // namespace engine

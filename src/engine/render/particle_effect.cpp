@@ -7,6 +7,7 @@
 #include "engine/core/mathf.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
+#include "engine/core/screen.h"
 #include "engine/core/transform.h"
 #include "engine/render/component_list.h"
 #include "engine/render/material.h"
@@ -93,6 +94,7 @@ int ParticleEffect::BurstCount() const {
 }
 
 void ParticleEffect::Play() {
+    if (!Screen::Drawn()) return;  // nobody would see them
     const Preset& p = kPresets[static_cast<int>(kind)];
     const int n = BurstCount();
     // Room for two overlapping bursts, reserved once.

@@ -10,6 +10,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/screen.h"
 #include "engine/core/transform.h"
 
 namespace engine {
@@ -156,11 +157,11 @@ TEST_F(AnimatorTest, WhenNothingDrawsACullingAnimatorRunsEventsButLeavesPartsAlo
         rig_->SetActive(false);
         part_->GetTransform()->SetLocalPosition({0, 0, 0});
         anim_->cullingMode = c.mode;
-        Animator::SetPosesDrawn(c.drawn);
+        Screen::SetDrawn(c.drawn);
         rig_->SetActive(true);
         listener_->counts.clear();
         Run(0.5f);
-        Animator::SetPosesDrawn(true);
+        Screen::SetDrawn(true);
         EXPECT_EQ(Count("Quarter"), 1) << "mode " << int(c.mode) << ", drawn " << c.drawn;
         EXPECT_NEAR(part_->GetTransform()->LocalPosition().x, c.posed ? 0.5f : 0.0f, 0.02f)
             << "mode " << int(c.mode) << ", drawn " << c.drawn;

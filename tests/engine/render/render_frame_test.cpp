@@ -8,12 +8,14 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/screen.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "engine/render/color.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_effect.h"
 #include "engine/render/render_frame.h"
 
 namespace engine {
@@ -85,6 +87,17 @@ TEST_F(RenderFrameTest, TransparentGoesBackToFrontAndWhatIsBehindTheCameraIsCull
     EXPECT_FLOAT_EQ(frame_.instances[f].model[3].z, 20.0f);
     EXPECT_FLOAT_EQ(frame_.instances[f + 1].model[3].z, 10.0f);
     EXPECT_FLOAT_EQ(frame_.instances[f + 2].model[3].z, 5.0f);
+}
+
+TEST_F(RenderFrameTest, ARunThatDrawsNothingMakesNoParticles) {
+    Screen::SetDrawn(false);
+    SceneObject* o = SceneObject::Create("Fx");
+    auto* fx = o->AddComponent<ParticleEffect>();  // plays on enable
+    fx->Play();
+    Screen::SetDrawn(true);
+    EXPECT_EQ(fx->AliveCount(), 0u);
+    fx->Play();
+    EXPECT_GT(fx->AliveCount(), 0u);
 }
 
 TEST_F(RenderFrameTest, TemplatesReadRenderFieldsAndNameBadValues) {
