@@ -137,7 +137,7 @@ struct Scene {
 void BM_CrowdStep(benchmark::State& state) {
     Scene s(static_cast<int>(state.range(0)), false, state.range(1) != 0);
     for (int i = 0; i < 50; ++i) s.Step(0.02f);  // settle the trees
-    long allocations = 0, steps = 0, pairs = 0, unitEnters = 0;
+    long allocations = 0, steps = 0, pairs = 0, candidates = 0, unitEnters = 0;
     double sync = 0, find = 0, dispatch = 0;
     long moveAllocations = 0;
     for (auto _ : state) {
@@ -149,6 +149,7 @@ void BM_CrowdStep(benchmark::State& state) {
         allocations += bench::AllocationCount() - a1;
         const PhysicsStepStats& st = s.physics.LastStepStats();
         pairs += st.triggerPairs;
+        candidates += st.candidatePairs;
         unitEnters += st.enters;
         sync += st.syncMicros;
         find += st.pairsMicros;
@@ -160,6 +161,7 @@ void BM_CrowdStep(benchmark::State& state) {
     state.counters["us_dispatch"] = dispatch / steps;
     state.counters["enters_per_step"] = static_cast<double>(unitEnters) / steps;
     state.counters["touching_pairs"] = static_cast<double>(pairs) / steps;
+    state.counters["candidate_pairs"] = static_cast<double>(candidates) / steps;
     // Heap allocations of the physics step itself, and of moving the crowd's parent (the
     // transform hierarchy's own bookkeeping), per step.
     state.counters["allocs_per_step"] = static_cast<double>(allocations) / steps;

@@ -253,6 +253,7 @@ SceneObject* Engine::NewObject(std::string name, Scene* scene) {
     raw->transform_ = t.get();
     t->owner_ = raw;
     raw->components_.push_back(std::move(t));
+    raw->ComponentsChanged();
     raw->scene_->roots_.push_back(raw);
     raw->activeInHierarchy_ = raw->activeSelf_;
     return raw;
@@ -348,6 +349,7 @@ void Engine::MakeLive(SceneObject* root) {
 
 void Engine::MarkDestroy(SceneObject* o) {
     if (!o || o->destroying_) return;
+    ++destroyMarks_;
     std::vector<SceneObject*> stack{o};
     while (!stack.empty()) {
         SceneObject* s = stack.back();
@@ -366,6 +368,7 @@ void Engine::MarkDestroy(Component* c) {
         return;
     }
     c->destroying_ = true;
+    ++destroyMarks_;
     pendingComponentDestroys_.push_back(c);
 }
 
@@ -374,6 +377,7 @@ void Engine::DestroyImmediate(SceneObject* o) {
 }
 
 void Engine::DestroyTree(SceneObject* root) {
+    ++destroyMarks_;
     std::vector<SceneObject*> order;
     std::vector<SceneObject*> stack{root};
     while (!stack.empty()) {
@@ -441,7 +445,10 @@ void Engine::DeleteTree(SceneObject* o) {
     }
     objects_.pop_back();
     // Components die in reverse order of creation, the Transform last.
-    while (doomed->components_.size() > 1) doomed->components_.pop_back();
+    while (doomed->components_.size() > 1) {
+        doomed->components_.pop_back();
+        doomed->ComponentsChanged();
+    }
     doomed.reset();
 }
 
@@ -464,7 +471,10 @@ void Engine::FlushDestroys() {
             auto& list = o->components_;
             auto it = std::find_if(list.begin(), list.end(),
                                    [&](const auto& p) { return p.get() == c; });
-            if (it != list.end()) list.erase(it);
+            if (it != list.end()) {
+                list.erase(it);
+                o->ComponentsChanged();
+            }
         }
         std::vector<SceneObject*> objs;
         objs.swap(pendingDestroys_);

@@ -74,6 +74,9 @@ public:
     void SetBehaviourEnabled(Behaviour* b, bool enabled);
     void MarkDestroy(SceneObject* o);
     void MarkDestroy(Component* c);
+    // Rises whenever objects or components are marked as being destroyed: unchanged means
+    // nothing's IsDestroying() turned true in between.
+    static uint64_t DestroyMarks() { return destroyMarks_; }
     void DestroyImmediate(SceneObject* o);
     // Makes a tree built with live_ = false take part in the life cycle (creation and enabling).
     void MakeLive(SceneObject* root);
@@ -124,6 +127,7 @@ private:
     template <class F>
     void ForEachBehaviour(F&& f);
 
+    inline static uint64_t destroyMarks_ = 0;
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Behaviour*> behaviours_;  // dispatch order; null slots compacted at frame end
     bool behavioursHaveHoles_ = false;

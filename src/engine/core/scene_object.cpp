@@ -10,7 +10,9 @@
 
 namespace engine {
 
-SceneObject::SceneObject(std::string name) : name_(std::move(name)) {}
+SceneObject::SceneObject(std::string name) : name_(std::move(name)) { ComponentsChanged(); }
+
+void SceneObject::ComponentsChanged() { componentsVersion_ = ++anyComponentsVersion_; }
 
 SceneObject::~SceneObject() = default;
 
@@ -34,6 +36,7 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->owner_ = this;
     components_.push_back(std::move(c));
+    ComponentsChanged();
     Engine::Get().OnComponentAttached(this, raw);
     return raw;
 }

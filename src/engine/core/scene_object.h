@@ -7,6 +7,7 @@
 // then do its behaviours get calls.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -106,6 +107,13 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    // Changes whenever a component is added to or removed from this object. Values are never
+    // reused, not even by another object at the same address: a cache of what an object holds
+    // stays valid while the number it was built from is the same.
+    uint64_t ComponentsVersion() const { return componentsVersion_; }
+    // The latest of all objects' ComponentsVersion: unchanged means no object anywhere gained or
+    // lost a component (nor was made or deleted).
+    static uint64_t AnyComponentsVersion() { return anyComponentsVersion_; }
 
     // The first active object with this name in the loaded scenes (active scene first, then the
     // persistent one), searching depth first; nullptr when none.
@@ -125,6 +133,7 @@ private:
     friend class Scene;
     friend void DontDestroyOnLoad(SceneObject*);
     explicit SceneObject(std::string name);
+    void ComponentsChanged();
 
     std::string name_;
     std::string tag_ = "Untagged";
@@ -138,6 +147,8 @@ private:
     Scene* scene_ = nullptr;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
+    uint64_t componentsVersion_ = 0;
+    inline static uint64_t anyComponentsVersion_ = 0;
     size_t storeIndex_ = 0;
 };
 

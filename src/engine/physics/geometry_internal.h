@@ -14,13 +14,13 @@ enum class ShapeKind : unsigned char { Box, Sphere, Capsule };
 // A collider's shape placed in the world. Box: centre `c`, axes `axes` (columns), half extents
 // `half`. Sphere: centre `c`, radius `r`. Capsule: segment `a`–`b`, radius `r`.
 struct WorldShape {
+    glm::vec3 min{0.0f}, max{0.0f};  // tight world bounds (first: pair tests read them first)
     ShapeKind kind = ShapeKind::Sphere;
     glm::vec3 c{0.0f};
     glm::vec3 a{0.0f}, b{0.0f};
     float r = 0.0f;
     glm::mat3 axes{1.0f};
     glm::vec3 half{0.0f};
-    glm::vec3 min{0.0f}, max{0.0f};  // tight world bounds
 
     void ComputeBounds();
 };

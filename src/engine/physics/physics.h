@@ -42,6 +42,7 @@ struct PhysicsStepStats {
     int colliders = 0;       // in the world
     int movedColliders = 0;  // whose pose was updated this step
     int dynamicBodies = 0;
+    int candidatePairs = 0;  // leaf pairs the trees proposed for a trigger test
     int triggerPairs = 0;    // touching pairs that report trigger calls
     int collisionPairs = 0;  // touching solid pairs with a dynamic body
     int enters = 0, exits = 0;

@@ -17,7 +17,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <typeinfo>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -42,13 +41,13 @@ namespace engine::physics_detail {
 
 enum class BodyKind : unsigned char { Static, Kinematic, Dynamic };
 
-// The behaviours of one object that get contact calls, remembered with the component list they
-// came from: a contact call then costs a few pointer compares instead of a dynamic_cast per
-// component. The list is rebuilt when the object's components are no longer the same ones (same
-// addresses and same types, in the same order).
+// The behaviours of one object that get contact calls, remembered with the version of the
+// component list they came from: a contact call then costs one compare instead of a dynamic_cast
+// per component. The list is rebuilt when a component was added or removed since.
 struct TargetCache {
     const SceneObject* object = nullptr;
-    std::vector<std::pair<const Component*, const std::type_info*>> seen;
+    uint64_t version = 0;     // the object's ComponentsVersion
+    uint64_t anyVersion = 0;  // SceneObject::AnyComponentsVersion at the last look
     std::vector<Behaviour*> behaviours;
     const std::vector<Behaviour*>& For(SceneObject* o);
 };
@@ -57,38 +56,41 @@ struct ColliderProxy {
     explicit ColliderProxy(Collider* c);
     ~ColliderProxy();
 
+    // What pair finding and contact calls read comes first, together: those walks visit many
+    // proxies once each, so every cache line of a proxy they touch counts.
     Collider* collider;
     SceneObject* owner;
+    RigidBody* body = nullptr;          // attached rigid body (own object or an ancestor)
+    SceneObject* bodyOwner = nullptr;   // body's object
+    int slot = -1;          // index in World::slots_ while in the world
+    uint32_t serial = 0;    // new for every entry into the world; pairs refer to it
+    bool inWorld = false;
+    bool trigger = false;
+    bool primary = false;       // this collider carries `body`'s simulation
+    bool character = false;
+    BodyKind kind = BodyKind::Static;
+    bool HasBody() const { return body != nullptr || character; }
+    WorldShape shape;              // pose and shape in the world
+    TargetCache targets[2];        // the collider's object, the body's object
+
     Transform* transform;
     World* world = nullptr;
 
     // Membership.
-    bool inWorld = false;
-    int slot = -1;          // index in World::slots_ while in the world
     int activeIndex = -1;   // index in World::active_
-    uint32_t serial = 0;    // new for every entry into the world; pairs refer to it
 
     // What the collider looked like at the last poll.
     Collider::ShapeParams params;
-    bool trigger = false;
     int layer = 0;
     glm::vec3 centre{0.0f};
     glm::vec3 scale{1.0f};
     Transform* parentSeen = nullptr;
 
-    // Body.
-    RigidBody* body = nullptr;  // attached rigid body (own object or an ancestor)
-    bool primary = false;       // this collider carries `body`'s simulation
-    bool character = false;
-    BodyKind kind = BodyKind::Static;
-    bool HasBody() const { return body != nullptr || character; }
-
-    // Pose and shape in the world.
+    // Pose in the world.
     uint64_t version = 0;       // transform WorldVersion the pose was computed from
     uint64_t poseStamp = 0;     // rises with every new pose
     glm::vec3 position{0.0f};   // shape centre
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    WorldShape shape;
     float segmentHalf = 0.0f;   // capsule: half the distance between the cap centres
     int axis = 1;               // capsule: local axis
     btDbvtNode* leaf = nullptr;
@@ -107,7 +109,19 @@ struct ColliderProxy {
     uint32_t appliedConstraints = 0xffffffffu;
     glm::vec3 appliedGravityVector{0.0f};
     glm::vec3 stepVelocity{0.0f};  // dynamic bodies: velocity before the last step's solve
-    TargetCache targets[2];        // the collider's object, the body's object
+};
+
+// A copy of a tree at rest laid out in one array, depth first: a node's first child follows it,
+// its second is `second` places on. Walked instead of the tree while the tree is unchanged.
+struct PackedTree {
+    struct Node {
+        btDbvtVolume volume;
+        int second;
+        ColliderProxy* data;  // leaves only
+    };
+    std::vector<Node> nodes;
+    void Build(const btDbvtNode* root);
+    const Node* Root() const { return nodes.empty() ? nullptr : nodes.data(); }
 };
 
 class World {
@@ -175,12 +189,12 @@ private:
             return key != o.key ? key < o.key : kind < o.kind;
         }
     };
-    struct TreeCollider;
 
     void Poll(ColliderProxy* p);
     bool UpdatePose(ColliderProxy* p);  // true when the pose changed
     void PlaceInTree(ColliderProxy* p, const glm::vec3& displacement);
     void RemoveFromTree(ColliderProxy* p);
+    void TreeChanged(int bucket);
     void ResolveBody(ColliderProxy* p);
     void ApplyBodySettings(ColliderProxy* p);
     void RemoveFromBullet(ColliderProxy* p);
@@ -190,6 +204,7 @@ private:
     void RebuildBucketPairs();
     void FindTriggerPairs();
     void FindCollisionPairs();
+    void SortPairs(std::vector<Pair>& v);
     void Dispatch();
     bool Alive(int slot, uint32_t serial) const;
     void CallTrigger(ColliderProxy* self, ColliderProxy* other, int which);
@@ -204,6 +219,8 @@ private:
     bool bucketOptimized_[kBuckets] = {};  // rebuilt top-down since its last change
     int bucketRest_[kBuckets] = {};        // steps since its last change
     std::vector<std::pair<int, int>> bucketPairs_;
+    PackedTree packed_[kBuckets];  // of buckets at rest, else empty
+    std::vector<std::pair<const void*, const void*>> treeStack_;
     bool bucketPairsDirty_ = true;
 
     // Colliders.
@@ -211,10 +228,11 @@ private:
     std::vector<int> freeSlots_;
     std::vector<ColliderProxy*> active_;
     uint32_t nextSerial_ = 1;
+    uint64_t destroyMarksAtSync_ = 0;  // Engine::DestroyMarks() when the last sync began
     int dynamicCount_ = 0;
 
     // Contacts: this step's and the previous step's touching pairs, sorted.
-    std::vector<Pair> current_, previous_;
+    std::vector<Pair> current_, previous_, sortScratch_;
     std::vector<const btPersistentManifold*> manifolds_;
     struct Event {
         Pair pair;

@@ -1,8 +1,12 @@
 #include <algorithm>
+#include <immintrin.h>
+#include <type_traits>
+#include <bit>
 #include <chrono>
 #include <cassert>
 #include <cmath>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
@@ -18,7 +22,7 @@ World* g_world = nullptr;
 // Fattening of tree leaves: a leaf is re-inserted only when its shape leaves the fat box, which
 // is grown by this margin and by two steps' worth of its last displacement (so a unit running
 // at a steady speed is re-inserted every third step or so rather than every step).
-constexpr float kLeafMargin = 0.05f;
+constexpr float kLeafMargin = 0.02f;
 constexpr float kLeafPrediction = 2.0f;
 constexpr int kReinsertLookahead = 2;
 constexpr int kIncrementalPasses = 4;
@@ -54,18 +58,121 @@ ColliderProxy::ColliderProxy(Collider* c)
 
 ColliderProxy::~ColliderProxy() = default;
 
-struct World::TreeCollider final : btDbvt::ICollide {
-    World* world = nullptr;
-    void Process(const btDbvtNode* na, const btDbvtNode* nb) override {
-        if (na == nb) return;
-        auto* a = static_cast<ColliderProxy*>(na->data);
-        auto* b = static_cast<ColliderProxy*>(nb->data);
-        if (a->owner == b->owner || world->SameBody(a, b)) return;
-        if (!ShapesOverlap(a->shape, b->shape)) return;
-        if (a->serial > b->serial) std::swap(a, b);
-        world->current_.push_back({PairKey(a->serial, b->serial), a->slot, b->slot, 0, -1});
-    }
+namespace {
+
+// The two kinds of tree a pair walk reads: Bullet's own nodes, and the packed copy of a tree
+// at rest (children after their parent in one array).
+struct DbvtNodes {
+    using Node = btDbvtNode;
+    static bool Leaf(const Node* n) { return n->isleaf(); }
+    static const Node* First(const Node* n) { return n->childs[0]; }
+    static const Node* Second(const Node* n) { return n->childs[1]; }
+    static ColliderProxy* Data(const Node* n) { return static_cast<ColliderProxy*>(n->data); }
 };
+struct PackedNodes {
+    using Node = PackedTree::Node;
+    static bool Leaf(const Node* n) { return n->data != nullptr; }
+    static const Node* First(const Node* n) { return n + 1; }
+    static const Node* Second(const Node* n) { return n + n->second; }
+    static ColliderProxy* Data(const Node* n) { return n->data; }
+};
+
+float Extent(const btDbvtVolume& v) {
+    const btVector3 e = v.Lengths();
+    return e.x() + e.y() + e.z();
+}
+
+// Box overlap without a branch per axis: the walk's outcomes are close to coin flips.
+bool Overlap(const btDbvtVolume& a, const btDbvtVolume& b) {
+    const __m128 amin = _mm_loadu_ps(a.Mins().m_floats), amax = _mm_loadu_ps(a.Maxs().m_floats);
+    const __m128 bmin = _mm_loadu_ps(b.Mins().m_floats), bmax = _mm_loadu_ps(b.Maxs().m_floats);
+    const __m128 apart = _mm_or_ps(_mm_cmplt_ps(bmax, amin), _mm_cmplt_ps(amax, bmin));
+    return (_mm_movemask_ps(apart) & 7) == 0;
+}
+
+// Calls `leaves(a, b)` for every pair of leaves, one of each tree, whose boxes overlap (pairs of
+// distinct leaves when both roots are the same tree). Of two internal nodes the larger one is
+// split, so a small subtree is not tested against every child of a large one. Pairs on the stack
+// are known to overlap; both children of a split node are tested together, written to the stack
+// either way and kept only when they overlap, and the children of a kept node are fetched ahead:
+// the walk is bound by unpredictable branches and loads of scattered nodes.
+template <class A, class B, class Leaves>
+void CollideTrees(const typename A::Node* r0, const typename B::Node* r1,
+                  std::vector<std::pair<const void*, const void*>>& stack, Leaves&& leaves) {
+    using NA = typename A::Node;
+    using NB = typename B::Node;
+    constexpr bool kSame = std::is_same_v<A, B>;
+    if (!r0 || !r1) return;
+    if (stack.size() < 64) stack.resize(64);
+    size_t depth = 0;
+    const auto push = [&](const NA* x, const NB* y) {
+        bool keep;
+        if constexpr (kSame) {
+            keep = static_cast<const void*>(x) == static_cast<const void*>(y) ||
+                   Overlap(x->volume, y->volume);
+        } else {
+            keep = Overlap(x->volume, y->volume);
+        }
+        if (!A::Leaf(x)) {
+            __builtin_prefetch(A::First(x));
+            __builtin_prefetch(A::Second(x));
+        }
+        if (!B::Leaf(y)) {
+            __builtin_prefetch(B::First(y));
+            __builtin_prefetch(B::Second(y));
+        }
+        stack[depth] = {x, y};
+        depth += keep;
+    };
+    push(r0, r1);
+    while (depth > 0) {
+        --depth;
+        const auto* a = static_cast<const NA*>(stack[depth].first);
+        const auto* b = static_cast<const NB*>(stack[depth].second);
+        if (depth + 4 > stack.size()) stack.resize(2 * stack.size());
+        const bool al = A::Leaf(a), bl = B::Leaf(b);
+        if constexpr (kSame) {
+            if (static_cast<const void*>(a) == static_cast<const void*>(b)) {
+                if (!al) {
+                    push(A::First(a), A::First(a));
+                    push(A::Second(a), A::Second(a));
+                    push(A::First(a), A::Second(a));
+                }
+                continue;
+            }
+        }
+        if (al && bl) {
+            leaves(A::Data(a), B::Data(b));
+        } else if (!al && (bl || Extent(a->volume) >= Extent(b->volume))) {
+            push(A::First(a), b);
+            push(A::Second(a), b);
+        } else {
+            push(a, B::First(b));
+            push(a, B::Second(b));
+        }
+    }
+}
+
+}  // namespace
+
+void PackedTree::Build(const btDbvtNode* root) {
+    nodes.clear();
+    if (!root) return;
+    // Depth first, first child right after its parent; the parent learns where its second child
+    // went once the first subtree is laid out.
+    std::vector<std::pair<const btDbvtNode*, int>> todo{{root, -1}};
+    while (!todo.empty()) {
+        const auto [n, parent] = todo.back();
+        todo.pop_back();
+        const int at = static_cast<int>(nodes.size());
+        if (parent >= 0) nodes[parent].second = at - parent;
+        nodes.push_back({n->volume, 0, n->isleaf() ? static_cast<ColliderProxy*>(n->data) : nullptr});
+        if (n->isinternal()) {
+            todo.emplace_back(n->childs[1], at);
+            todo.emplace_back(n->childs[0], -1);
+        }
+    }
+}
 
 World::World() {
     assert(!g_world && "one physics world at a time");
@@ -78,6 +185,9 @@ World::World() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
+    // Many bodies are moved every step (a crowd teleported by its formation): finding their new
+    // pairs once, tree against tree in the step, beats a query per moved body as it is moved.
+    broadphase_->m_deferedcollide = true;
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     dynamics_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
                                                           solver_.get(), config_.get());
@@ -163,6 +273,7 @@ void World::Remove(Collider* c) {
     if (rb && rb->primary_ == p) rb->primary_ = nullptr;
     p->primary = false;
     p->body = nullptr;
+    p->bodyOwner = nullptr;
     // Another collider on the body's object takes over its simulation.
     if (wasPrimary && rb && !rb->IsDestroying()) {
         std::vector<Collider*> others;
@@ -194,6 +305,7 @@ void World::ResolveBody(ColliderProxy* p) {
     const bool hadBody = p->HasBody();
     const bool wasPrimary = p->primary;
     p->body = rb;
+    p->bodyOwner = rb ? rb->Owner() : nullptr;
     p->primary = false;
     if (rb && own && !p->character && (!rb->primary_ || rb->primary_ == p)) {
         rb->primary_ = p;
@@ -227,6 +339,7 @@ void World::ForgetBody(RigidBody* rb) {
     for (ColliderProxy* p : active_) {
         if (p->body == rb) {
             p->body = nullptr;
+            p->bodyOwner = nullptr;
             p->primary = false;
             ResolveBody(p);
         }
@@ -324,20 +437,25 @@ void World::PlaceInTree(ColliderProxy* p, const glm::vec3& displacement) {
         const int b = BucketOf(p);
         p->leaf = trees_[b].insert(vol, p);
         p->bucket = b;
-        bucketChanged_[b] = true;
+        TreeChanged(b);
         if (bucketCount_[b]++ == 0) bucketPairsDirty_ = true;
         return;
     }
     if (trees_[p->bucket].update(p->leaf, vol, ToBt(displacement * kLeafPrediction),
                                  kLeafMargin)) {
-        bucketChanged_[p->bucket] = true;
+        TreeChanged(p->bucket);
     }
+}
+
+void World::TreeChanged(int bucket) {
+    bucketChanged_[bucket] = true;
+    packed_[bucket].nodes.clear();  // its leaves may be gone
 }
 
 void World::RemoveFromTree(ColliderProxy* p) {
     if (!p->leaf) return;
     trees_[p->bucket].remove(p->leaf);
-    bucketChanged_[p->bucket] = true;
+    TreeChanged(p->bucket);
     p->leaf = nullptr;
     if (--bucketCount_[p->bucket] == 0) bucketPairsDirty_ = true;
     p->bucket = -1;
@@ -348,6 +466,7 @@ void World::SyncOne(ColliderProxy* p) {
 }
 
 void World::SyncPoses() {
+    destroyMarksAtSync_ = Engine::DestroyMarks();
     dynamicCount_ = 0;
     stats_.movedColliders = 0;
     // Backwards: Poll may remove the proxy, which moves the last one into its place. The loop
@@ -684,8 +803,6 @@ void World::RebuildBucketPairs() {
 void World::FindTriggerPairs() {
     current_.clear();
     if (bucketPairsDirty_) RebuildBucketPairs();
-    TreeCollider tc;
-    tc.world = this;
     // Tree upkeep: a bucket that moved this step gets a few incremental rotations; one that has
     // come to rest is rebuilt top-down once, which packs a level's static triggers and standing
     // enemy circles far tighter than one-by-one insertion.
@@ -698,11 +815,35 @@ void World::FindTriggerPairs() {
         } else if (!bucketOptimized_[b] && ++bucketRest_[b] >= kRestStepsBeforeRebuild) {
             trees_[b].optimizeTopDown();
             bucketOptimized_[b] = true;
+            // A tree at rest is walked from a packed copy: its nodes then come in whole cache
+            // lines, in the order the walk visits them.
+            packed_[b].Build(trees_[b].m_root);
         }
         bucketChanged_[b] = false;
     }
+    const auto leaves = [this](ColliderProxy* a, ColliderProxy* b) {
+        ++stats_.candidatePairs;
+        if (a->owner == b->owner || SameBody(a, b)) return;
+        if (!ShapesOverlap(a->shape, b->shape)) return;
+        if (a->serial > b->serial) std::swap(a, b);
+        current_.push_back({PairKey(a->serial, b->serial), a->slot, b->slot, 0, -1});
+    };
     for (const auto& [i, j] : bucketPairs_) {
-        trees_[i].collideTTpersistentStack(trees_[i].m_root, trees_[j].m_root, tc);
+        const btDbvtNode* ri = trees_[i].m_root;
+        const btDbvtNode* rj = trees_[j].m_root;
+        const PackedTree::Node* pi = packed_[i].Root();
+        const PackedTree::Node* pj = packed_[j].Root();
+        if (i == j) {
+            CollideTrees<DbvtNodes, DbvtNodes>(ri, rj, treeStack_, leaves);
+        } else if (pi && pj) {
+            CollideTrees<PackedNodes, PackedNodes>(pi, pj, treeStack_, leaves);
+        } else if (pj) {
+            CollideTrees<DbvtNodes, PackedNodes>(ri, pj, treeStack_, leaves);
+        } else if (pi) {
+            CollideTrees<DbvtNodes, PackedNodes>(rj, pi, treeStack_, leaves);
+        } else {
+            CollideTrees<DbvtNodes, DbvtNodes>(ri, rj, treeStack_, leaves);
+        }
     }
     stats_.triggerPairs = static_cast<int>(current_.size());
 }
@@ -731,8 +872,11 @@ void World::FindCollisionPairs() {
 bool World::Alive(int slot, uint32_t serial) const {
     if (slot < 0 || slot >= static_cast<int>(slots_.size())) return false;
     const ColliderProxy* p = slots_[slot];
-    return p && p->serial == serial && p->inWorld && !p->collider->IsDestroying() &&
-           !p->owner->IsDestroying();
+    if (!p || p->serial != serial || !p->inWorld) return false;
+    // The sync removed every collider that was being destroyed; while nothing has been marked
+    // since, the ones still in the world are alive without a look at them.
+    if (Engine::DestroyMarks() == destroyMarksAtSync_) return true;
+    return !p->collider->IsDestroying() && !p->owner->IsDestroying();
 }
 
 void World::FillCollision(const Pair& pair, bool forA, Collision& out) const {
@@ -763,8 +907,31 @@ void World::FillCollision(const Pair& pair, bool forA, Collision& out) const {
     }
 }
 
+// Sorts pairs by (key, kind), as std::sort with Pair's operator< would. Both serials of a key are
+// below `serialLimit`, so the two and the kind pack into far fewer than 64 bits, and a few byte-wise
+// counting passes beat a comparison sort on the hundreds of pairs of a crowd.
+void World::SortPairs(std::vector<Pair>& v) {
+    const int b = std::bit_width(nextSerial_);
+    const int bits = 2 * b + 1;
+    if (v.size() < 64 || bits > 40) {
+        std::sort(v.begin(), v.end());
+        return;
+    }
+    const auto packed = [b](const Pair& p) {
+        return ((p.key >> 32) << (b + 1)) | ((p.key & 0xffffffffu) << 1) | p.kind;
+    };
+    sortScratch_.resize(v.size());
+    for (int shift = 0; shift < bits; shift += 8) {
+        uint32_t start[257] = {};
+        for (const Pair& p : v) ++start[((packed(p) >> shift) & 0xffu) + 1];
+        for (int d = 0; d < 256; ++d) start[d + 1] += start[d];
+        for (const Pair& p : v) sortScratch_[start[(packed(p) >> shift) & 0xffu]++] = p;
+        v.swap(sortScratch_);
+    }
+}
+
 void World::Dispatch() {
-    std::sort(current_.begin(), current_.end());
+    SortPairs(current_);
     events_.clear();
     size_t i = 0, j = 0;
     while (i < current_.size() || j < previous_.size()) {
@@ -813,18 +980,16 @@ void World::Dispatch() {
 }
 
 const std::vector<Behaviour*>& TargetCache::For(SceneObject* o) {
-    const auto& comps = o->Components();
-    bool same = object == o && seen.size() == comps.size();
-    for (size_t k = 0; same && k < comps.size(); ++k) {
-        const Component* c = comps[k].get();
-        same = seen[k].first == c && seen[k].second == &typeid(*c);
+    const uint64_t any = SceneObject::AnyComponentsVersion();
+    if (object == o && (anyVersion == any || version == o->ComponentsVersion())) {
+        anyVersion = any;
+        return behaviours;
     }
-    if (same) return behaviours;
     object = o;
-    seen.clear();
+    version = o->ComponentsVersion();
+    anyVersion = any;
     behaviours.clear();
-    for (const auto& c : comps) {
-        seen.emplace_back(c.get(), &typeid(*c));
+    for (const auto& c : o->Components()) {
         auto* b = dynamic_cast<Behaviour*>(c.get());
         // The physics components' own contact calls are empty: skip them.
         if (!b || dynamic_cast<Collider*>(b) || dynamic_cast<RigidBody*>(b)) continue;
@@ -840,7 +1005,7 @@ namespace {
 template <class Alive, class Call>
 void ForEachTarget(ColliderProxy* self, Alive&& alive, Call&& call) {
     SceneObject* targets[2] = {self->owner, nullptr};
-    if (self->body && self->body->Owner() != self->owner) targets[1] = self->body->Owner();
+    if (self->bodyOwner != self->owner) targets[1] = self->bodyOwner;
     for (int t = 0; t < 2; ++t) {
         SceneObject* o = targets[t];
         if (!o) continue;
