@@ -104,38 +104,25 @@ struct World {
     }
 };
 
-// The gate's own frame: x5 on 60 units plans 240 clones and starts 60 clone routines.
-void BM_GateX5On60_GateFrame(benchmark::State& state) {
+// A x5 gate on 60 units: it plans 240 clones and starts 60 clone routines; all 240 arrive within
+// 13 frames (0.2 s, 60 per wave). Argument: the frames timed from the gate on — 1 is the gate's
+// own frame, 13 the frames until the crowd is full.
+void BM_GateX5On60(benchmark::State& state) {
+    const int timed = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         World w;
         PlayerGroupControl* crowd = w.Level(60);
         state.ResumeTiming();
         crowd->MultipleGroup(5);
-        w.Frames(1);
+        w.Frames(timed);
         state.PauseTiming();
-        w.Frames(20);
+        w.Frames(std::max(0, 21 - timed));
         if (crowd->GetGroupCount() != 300) state.SkipWithError("the gate did not fill the crowd");
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_GateX5On60_GateFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// The gate's frame and the next 12 frames (0.2 s), in which all 240 clones arrive (60 per wave).
-void BM_GateX5On60_UntilFull(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        World w;
-        PlayerGroupControl* crowd = w.Level(60);
-        state.ResumeTiming();
-        crowd->MultipleGroup(5);
-        w.Frames(13);
-        state.PauseTiming();
-        if (crowd->GetGroupCount() != 300) state.SkipWithError("the gate did not fill the crowd");
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_GateX5On60_UntilFull)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GateX5On60)->ArgName("frames")->Arg(1)->Arg(13)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One steady frame of a crowd of 300 running down a clear track (the level's gates, pickups,
 // traps, drops and neutral groups taken away), with the heap allocations it makes.

@@ -28,23 +28,19 @@ inline bool Approximately(float a, float b) {
     return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 1e-45f * 8);
 }
 // Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
-inline float RoundToEven(float v) {
+template <class T>
+inline T RoundToEvenT(T v) {
     // nearbyint honours the rounding mode; the default mode is to-nearest-even, but a library
     // could have changed it, so set it for the call.
     const int old = std::fegetround();
     std::fesetround(FE_TONEAREST);
-    const float r = std::nearbyint(v);
+    const T r = std::nearbyint(v);
     std::fesetround(old);
     return r;
 }
+inline float RoundToEven(float v) { return RoundToEvenT(v); }
+inline double RoundToEven(double v) { return RoundToEvenT(v); }
 inline int RoundToEvenInt(float v) { return static_cast<int>(RoundToEven(v)); }
-inline double RoundToEven(double v) {
-    const int old = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double r = std::nearbyint(v);
-    std::fesetround(old);
-    return r;
-}
 
 // Moves `current` towards `target` by at most `maxDelta`.
 inline float MoveTowards(float current, float target, float maxDelta) {

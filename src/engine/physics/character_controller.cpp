@@ -23,6 +23,16 @@ struct SweepHit {
     glm::vec3 normal{0.0f, 1.0f, 0.0f};
 };
 
+// Whether what `proxy` holds stops the controller: a solid collider of another object on a layer
+// that meets the controller's.
+bool BlocksController(const World& world, const ColliderProxy* self, const btBroadphaseProxy* proxy) {
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const ColliderProxy* p = world.ProxyOf(o);
+    if (!p || p == self || p->trigger || p->owner == self->owner) return false;
+    if (world.SameBody(self, p)) return false;
+    return world.LayersCollide(self->layer, p->layer);
+}
+
 // Keeps what the character may bump into: solids of colliding layers, not itself, and only
 // surfaces that face against the motion (so it can leave a surface it stands on).
 struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
@@ -31,11 +41,7 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
     btVector3 motion;
     btVector3 normal{0, 1, 0};
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        const ColliderProxy* p = world->ProxyOf(o);
-        if (!p || p == self || p->trigger || p->owner == self->owner) return false;
-        if (world->SameBody(self, p)) return false;
-        return world->LayersCollide(self->layer, p->layer);
+        return BlocksController(*world, self, proxy);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
         btVector3 n = normalInWorld ? r.m_hitNormalLocal
@@ -59,11 +65,7 @@ struct PenetrationCallback final : btCollisionWorld::ContactResultCallback {
     btVector3 push{0, 0, 0};
     float deepest = 0.0f;
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        const ColliderProxy* p = world->ProxyOf(o);
-        if (!p || p == self || p->trigger || p->owner == self->owner) return false;
-        if (world->SameBody(self, p)) return false;
-        return world->LayersCollide(self->layer, p->layer);
+        return BlocksController(*world, self, proxy);
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                              const btCollisionObjectWrapper*, int, int) override {

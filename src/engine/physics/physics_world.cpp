@@ -1,10 +1,12 @@
 #include <algorithm>
-#include <immintrin.h>
-#include <type_traits>
 #include <bit>
-#include <chrono>
 #include <cassert>
+#include <chrono>
 #include <cmath>
+#include <type_traits>
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -84,10 +86,17 @@ float Extent(const btDbvtVolume& v) {
 
 // Box overlap without a branch per axis: the walk's outcomes are close to coin flips.
 bool Overlap(const btDbvtVolume& a, const btDbvtVolume& b) {
+#if !defined(__SSE__)
+    // Phones (ARM): the plain test; the compiler makes it branch-free where it can.
+    const btVector3 &amin = a.Mins(), &amax = a.Maxs(), &bmin = b.Mins(), &bmax = b.Maxs();
+    return (amin.x() <= bmax.x()) & (bmin.x() <= amax.x()) & (amin.y() <= bmax.y()) &
+           (bmin.y() <= amax.y()) & (amin.z() <= bmax.z()) & (bmin.z() <= amax.z());
+#else
     const __m128 amin = _mm_loadu_ps(a.Mins().m_floats), amax = _mm_loadu_ps(a.Maxs().m_floats);
     const __m128 bmin = _mm_loadu_ps(b.Mins().m_floats), bmax = _mm_loadu_ps(b.Maxs().m_floats);
     const __m128 apart = _mm_or_ps(_mm_cmplt_ps(bmax, amin), _mm_cmplt_ps(amax, bmin));
     return (_mm_movemask_ps(apart) & 7) == 0;
+#endif
 }
 
 // Calls `leaves(a, b)` for every pair of leaves, one of each tree, whose boxes overlap (pairs of
