@@ -130,6 +130,7 @@ TEST_F(RenderFrameTest, TemplatesReadRenderFieldsAndNameBadValues) {
         {R"({"type": "MeshRenderer", "color": [1, 2, 0]})", "from 0 to 1"},
         {R"({"type": "ParticleEffect", "effect": "fireworks"})", "confetti"},
         {R"({"type": "Animator", "controller": "Anim/NoSuch"})", "Anim/NoSuch"},
+        {R"({"type": "Animator", "cullingMode": "Sometimes"})", "\"CullUpdateTransforms\""},
     };
     for (const Case& c : bad) {
         const std::string text = std::string(R"({"name": "B", "components": [)") + c.component + "]}";
