@@ -6,6 +6,10 @@ namespace engine {
 
 Behaviour::~Behaviour() = default;
 
+void Behaviour::OnUpdate() { Engine::Get().NotOverridden(this, Engine::kCallsUpdate); }
+void Behaviour::OnFixedUpdate() { Engine::Get().NotOverridden(this, Engine::kCallsFixedUpdate); }
+void Behaviour::OnLateUpdate() { Engine::Get().NotOverridden(this, Engine::kCallsLateUpdate); }
+
 void Behaviour::SetEnabled(bool enabled) { Engine::Get().SetBehaviourEnabled(this, enabled); }
 
 RoutineHandle Behaviour::StartRoutine(Routine routine) {

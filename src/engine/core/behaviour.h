@@ -36,9 +36,13 @@ public:
     virtual void OnCreate() {}
     virtual void OnEnable() {}
     virtual void OnStart() {}
-    virtual void OnUpdate() {}
-    virtual void OnFixedUpdate() {}
-    virtual void OnLateUpdate() {}
+    // The three per-frame calls go only to behaviours that override them: the base versions
+    // take the behaviour off that call's list the first time they run, so a crowd of units
+    // whose colliders and effects never update costs the frame nothing for them. An override
+    // therefore never calls these base versions.
+    virtual void OnUpdate();
+    virtual void OnFixedUpdate();
+    virtual void OnLateUpdate();
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 

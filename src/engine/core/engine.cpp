@@ -87,6 +87,7 @@ void Engine::Shutdown() {
     invocations_.clear();
     objects_.clear();
     behaviours_.clear();
+    calls_.clear();
 }
 
 // ---- the frame ----------------------------------------------------------------------------
@@ -157,25 +158,39 @@ void Engine::RunHooks(Phase phase) {
     }
 }
 
+// `call`: the kCalls* bit a behaviour needs besides being live, or 0 for every live one.
 template <class F>
-void Engine::ForEachBehaviour(F&& f) {
+void Engine::ForEachBehaviour(uint8_t call, F&& f) {
     ++dispatchDepth_;
+    const uint8_t want = kCallsLive | call;
     const size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->enabledCalled_) f(b);
+        if ((calls_[i] & want) == want) f(behaviours_[i]);
     }
     --dispatchDepth_;
 }
 
 void Engine::DispatchFixedUpdate() {
-    ForEachBehaviour([](Behaviour* b) { b->OnFixedUpdate(); });
+    ForEachBehaviour(kCallsFixedUpdate, [](Behaviour* b) { b->OnFixedUpdate(); });
 }
 void Engine::DispatchUpdate() {
-    ForEachBehaviour([](Behaviour* b) { b->OnUpdate(); });
+    ForEachBehaviour(kCallsUpdate, [](Behaviour* b) { b->OnUpdate(); });
 }
 void Engine::DispatchLateUpdate() {
-    ForEachBehaviour([](Behaviour* b) { b->OnLateUpdate(); });
+    ForEachBehaviour(kCallsLateUpdate, [](Behaviour* b) { b->OnLateUpdate(); });
+}
+
+void Engine::NotOverridden(Behaviour* b, uint8_t call) {
+    if (b->dispatchIndex_ < behaviours_.size() && behaviours_[b->dispatchIndex_] == b) {
+        calls_[b->dispatchIndex_] &= static_cast<uint8_t>(~call);
+    }
+}
+
+// Live exactly while started and enabled: the same test the dispatch made on the behaviour.
+void Engine::SetLive(Behaviour* b) {
+    if (b->dispatchIndex_ >= behaviours_.size() || behaviours_[b->dispatchIndex_] != b) return;
+    uint8_t& c = calls_[b->dispatchIndex_];
+    c = static_cast<uint8_t>(b->started_ && b->enabledCalled_ ? c | kCallsLive : c & ~kCallsLive);
 }
 
 void Engine::RunStarts() {
@@ -193,6 +208,7 @@ void Engine::RunStarts() {
         b->startQueued_ = false;
         if (b->started_ || !b->enabledCalled_) continue;  // re-queued when enabled again
         b->started_ = true;
+        SetLive(b);
         b->OnStart();
     }
     // Starts queued by the calls above were appended after n; keep them.
@@ -201,10 +217,10 @@ void Engine::RunStarts() {
 }
 
 void Engine::SendApplicationPause(bool paused) {
-    ForEachBehaviour([&](Behaviour* b) { b->OnApplicationPause(paused); });
+    ForEachBehaviour(0, [&](Behaviour* b) { b->OnApplicationPause(paused); });
 }
 void Engine::SendApplicationFocus(bool focused) {
-    ForEachBehaviour([&](Behaviour* b) { b->OnApplicationFocus(focused); });
+    ForEachBehaviour(0, [&](Behaviour* b) { b->OnApplicationFocus(focused); });
 }
 void Engine::SendApplicationQuit() {
     ++dispatchDepth_;
@@ -264,6 +280,7 @@ void Engine::OnComponentAttached(SceneObject* o, Component* c) {
     if (!b) return;
     b->dispatchIndex_ = behaviours_.size();
     behaviours_.push_back(b);
+    calls_.push_back(kCallsAll);
     if (o->live_ && o->activeInHierarchy_) CreateAndEnable(b);
 }
 
@@ -276,6 +293,7 @@ void Engine::CreateAndEnable(Behaviour* b) {
     }
     if (b->enabled_ && o->activeInHierarchy_ && !b->enabledCalled_ && !b->destroying_) {
         b->enabledCalled_ = true;
+        SetLive(b);
         b->OnEnable();
         if (!b->started_ && !b->startQueued_ && b->enabledCalled_) {
             b->startQueued_ = true;
@@ -287,6 +305,7 @@ void Engine::CreateAndEnable(Behaviour* b) {
 void Engine::Disable(Behaviour* b, bool stopRoutines) {
     if (!b->enabledCalled_) return;
     b->enabledCalled_ = false;
+    SetLive(b);
     if (stopRoutines) StopAllRoutines(b);
     b->OnDisable();
 }
@@ -416,6 +435,7 @@ void Engine::DestroyTree(SceneObject* root) {
 void Engine::RemoveFromDispatch(Behaviour* b) {
     if (b->dispatchIndex_ < behaviours_.size() && behaviours_[b->dispatchIndex_] == b) {
         behaviours_[b->dispatchIndex_] = nullptr;
+        calls_[b->dispatchIndex_] = 0;
         behavioursHaveHoles_ = true;
     }
     for (auto& t : tasks_) {
@@ -491,10 +511,12 @@ void Engine::CompactBehaviours() {
     for (size_t i = 0; i < behaviours_.size(); ++i) {
         if (Behaviour* b = behaviours_[i]) {
             b->dispatchIndex_ = k;
+            calls_[k] = calls_[i];
             behaviours_[k++] = b;
         }
     }
     behaviours_.resize(k);
+    calls_.resize(k);
     behavioursHaveHoles_ = false;
 }
 

@@ -98,6 +98,19 @@ public:
     void DelayedDestroy(SceneObject* o, float delay);
 
 private:
+    friend class Behaviour;
+    // Which per-frame calls a behaviour in `behaviours_` gets, side by side with it, so that a
+    // dispatch reads one byte for every behaviour it passes over instead of the behaviour.
+    enum : uint8_t {
+        kCallsLive = 1,  // started, enabled and active
+        kCallsFixedUpdate = 2,
+        kCallsUpdate = 4,
+        kCallsLateUpdate = 8,
+        kCallsAll = kCallsFixedUpdate | kCallsUpdate | kCallsLateUpdate,
+    };
+    void NotOverridden(Behaviour* b, uint8_t call);
+    void SetLive(Behaviour* b);
+
     struct Hook {
         int id;
         Phase phase;
@@ -125,11 +138,12 @@ private:
     void ResumeTask(RoutineTask* t);
     void CleanTasks();
     template <class F>
-    void ForEachBehaviour(F&& f);
+    void ForEachBehaviour(uint8_t call, F&& f);
 
     inline static uint64_t destroyMarks_ = 0;
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Behaviour*> behaviours_;  // dispatch order; null slots compacted at frame end
+    std::vector<uint8_t> calls_;          // kCalls* of each of behaviours_
     bool behavioursHaveHoles_ = false;
     std::vector<PendingStart> pendingStarts_;
     std::vector<SceneObject*> pendingDestroys_;

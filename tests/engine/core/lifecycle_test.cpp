@@ -141,4 +141,34 @@ TEST_F(LifecycleTest, DestroyInsideUpdateKeepsDispatchSafeAndRefsGoNull) {
     EXPECT_EQ(engine_->ObjectCount(), 1u);
 }
 
+// A behaviour gets exactly the per-frame calls it overrides, and keeps getting them when the
+// dispatch list is compacted under it and when it is disabled and enabled again.
+TEST_F(LifecycleTest, PerFrameCallsGoToTheBehavioursThatOverrideThem) {
+    struct LateOnly : Behaviour {
+        void OnLateUpdate() override { CallLog().push_back("L:late"); }
+    };
+    struct UpdateOnly : Behaviour {
+        void OnUpdate() override { CallLog().push_back("U:update"); }
+    };
+    SceneObject* first = MakeRecorder("F", nullptr, true)->Owner();  // destroyed later: the others move up
+    SceneObject::Create("L")->AddComponent<LateOnly>();
+    auto* u = SceneObject::Create("U")->AddComponent<UpdateOnly>();
+    SceneObject::Create("Idle")->AddComponent<Behaviour>();
+    Frames(1, 0.02f);
+    Joined();
+    const auto frame = [&] {
+        Frames(1, 0.02f);
+        return Joined();
+    };
+    EXPECT_EQ(frame(), "F:fixed F:update U:update F:late L:late");
+    Destroy(first);
+    Frames(1, 0.02f);
+    Joined();
+    EXPECT_EQ(frame(), "U:update L:late");
+    u->SetEnabled(false);
+    EXPECT_EQ(frame(), "L:late");
+    u->SetEnabled(true);
+    EXPECT_EQ(frame(), "U:update L:late");
+}
+
 }  // namespace
