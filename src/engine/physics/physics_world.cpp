@@ -553,6 +553,9 @@ void World::ApplyBodySettings(ColliderProxy* p) {
                             c & FreezeRotationZ ? 0 : 1);
         body->setLinearFactor(lin);
         body->setAngularFactor(ang);
+        // A body that cannot turn has no gyroscopic torque to solve for (every unit of a crowd).
+        body->setFlags(ang.isZero() ? body->getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY
+                                    : body->getFlags() | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
         // Factors scale what pushes the body; velocity it already has must go too.
         body->setLinearVelocity(body->getLinearVelocity() * lin);
         body->setAngularVelocity(body->getAngularVelocity() * ang);
@@ -707,7 +710,8 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
         if (p->kind == BodyKind::Dynamic || !followed) body->setInterpolationWorldTransform(pose);
         p->bulletStep = stepCount_;
         if (p->kind != BodyKind::Static) body->activate(true);
-        dynamics_->updateSingleAabb(body);
+        // A step about to run recomputes the bounds of every active body itself.
+        if (!stepping || p->kind == BodyKind::Static) dynamics_->updateSingleAabb(body);
         p->bulletStamp = p->poseStamp;
     }
 }
