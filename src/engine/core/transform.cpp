@@ -31,8 +31,12 @@ void Transform::SetLocalScale(const glm::vec3& s) {
 
 const glm::mat4& Transform::LocalToWorld() const {
     if (dirty_) {
-        glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
-                          glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
+        // translate * rotate * scale, built directly: the columns of the rotation scaled, then
+        // the position. Every moving unit of a crowd computes this each step.
+        const glm::mat3 r = glm::mat3_cast(localRotation_);
+        const glm::mat4 local(glm::vec4(r[0] * localScale_.x, 0.0f),
+                              glm::vec4(r[1] * localScale_.y, 0.0f),
+                              glm::vec4(r[2] * localScale_.z, 0.0f), glm::vec4(localPosition_, 1.0f));
         world_ = parent_ ? parent_->LocalToWorld() * local : local;
         dirty_ = false;
     }
