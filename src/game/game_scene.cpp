@@ -47,8 +47,10 @@ void GameScene::CreateScene(int dataID) {
     if (!map) {
         engine::log::Error("game_data: map {} is not configured", dataID);
     } else if (!HasTemplate(*map)) {
-        engine::log::Error("game_data: map {} names the level template \"Level/{}\", which is missing",
-                           dataID, map->mapName);
+        engine::log::Error(
+            "game_data: map {} names the level template \"Level/{}\", which is missing or "
+            "cannot be read",
+            dataID, map->mapName);
         map = nullptr;
     }
     if (!map) {
