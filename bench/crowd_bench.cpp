@@ -111,14 +111,15 @@ void BM_GateX5On60(benchmark::State& state) {
     const int timed = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        World w;
-        PlayerGroupControl* crowd = w.Level(60);
+        auto w = std::make_unique<World>();
+        PlayerGroupControl* crowd = w->Level(60);
         state.ResumeTiming();
         crowd->MultipleGroup(5);
-        w.Frames(timed);
+        w->Frames(timed);
         state.PauseTiming();
-        w.Frames(std::max(0, 21 - timed));
+        w->Frames(std::max(0, 21 - timed));
         if (crowd->GetGroupCount() != 300) state.SkipWithError("the gate did not fill the crowd");
+        w.reset();  // tearing the level down is not part of the gate
         state.ResumeTiming();
     }
 }
@@ -149,6 +150,25 @@ void BM_RunningCrowd300Frame(benchmark::State& state) {
         static_cast<double>(bench::AllocationCount() - a0) / static_cast<double>(frames);
 }
 BENCHMARK(BM_RunningCrowd300Frame)->Unit(benchmark::kMicrosecond);
+// One new unit made from its template (what the pool does while it is still filling, at the first
+// big gates of a level): the object tree, its components and fields, made live.
+void BM_InstantiateUnit(benchmark::State& state) {
+    World w;
+    w.Level(1);
+    std::vector<engine::SceneObject*> made;
+    for (auto _ : state) {
+        made.push_back(engine::Instantiate(std::string_view("RolePrefabs/Role")));
+        if (made.size() == 100) {
+            state.PauseTiming();
+            for (engine::SceneObject* o : made) engine::Destroy(o);
+            made.clear();
+            w.Frames(1);
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_InstantiateUnit)->Unit(benchmark::kMicrosecond);
+
 // A whole level (levels 1 to 12 play maps 1 to 12) through the play scene as the game runs it headless: the start-up scene hands
 // over, one press starts the crowd, the crowd runs to the finish marker. Reports game seconds
 // per wall second (the real-time factor).

@@ -128,7 +128,8 @@ struct Parser {
                 Error(ptr + "/" + key, "unknown field \"" + key + "\" of component \"" + type + "\"");
                 continue;
             }
-            e.fields[key] = v;
+            // Built once here: a template such as a crowd unit is instantiated hundreds of times.
+            e.fields.push_back({key, v, file + ": " + ptr + " (" + ct->name + ")." + key});
         }
         n.components.push_back(std::move(e));
     }
@@ -138,6 +139,7 @@ struct Parser {
 
 struct Builder {
     std::vector<FieldContext::Fixup> fixups;
+    FieldContext ctx_;
     int depth = 0;
 
     // Builds `n` (from file `file`) as a new object, not yet live. `base` is the root that
@@ -171,14 +173,13 @@ struct Builder {
             std::unique_ptr<Component> c = ComponentRegistry::Create(*ce.type);
             if (!c) continue;
             Component* raw = o->AttachComponent(std::move(c));
-            FieldContext ctx;
-            ctx.base = base;
-            ctx.fixups = &fixups;
-            for (auto& [key, v] : ce.fields.items()) {
-                const FieldInfo* f = ce.type->FindField(key);
+            ctx_.base = base;
+            ctx_.fixups = &fixups;
+            for (const auto& field : ce.fields) {
+                const FieldInfo* f = ce.type->FindField(field.key);
                 if (!f) continue;
-                ctx.where = file + ": " + ce.pointer + " (" + ce.type->name + ")." + key;
-                f->apply(*raw, v, ctx);
+                ctx_.where.assign(field.where);  // reuses the buffer
+                f->apply(*raw, field.value, ctx_);
             }
         }
         for (const TemplateNode& ch : n.children) {

@@ -31,9 +31,14 @@ struct ComponentType;
 
 struct TemplateNode {
     struct ComponentEntry {
+        struct Field {
+            std::string key;
+            nlohmann::json value;
+            std::string where;  // "file: /json/pointer (Type).field", for messages
+        };
         const ComponentType* type = nullptr;
-        nlohmann::json fields;  // the entry without "type"
-        std::string pointer;    // JSON pointer of the entry, for messages
+        std::vector<Field> fields;  // the entry without "type", in key order
+        std::string pointer;        // JSON pointer of the entry, for messages
     };
     std::string pointer;  // JSON pointer of the node
     std::string name = "Object";
