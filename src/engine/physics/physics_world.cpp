@@ -717,6 +717,12 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
 }
 
 void World::WriteBack() {
+    // The units of a crowd share one parent: its inverse is computed once, not once per unit
+    // (as SetPositionAndRotation would), and again only if the parent itself has moved.
+    const Transform* parent = nullptr;
+    uint64_t parentVersion = 0;
+    glm::mat4 toParent(1.0f);
+    glm::quat parentRotationInverse(1.0f, 0.0f, 0.0f, 0.0f);
     for (ColliderProxy* p : active_) {
         if (p->kind != BodyKind::Dynamic || !p->inBullet) continue;
         btRigidBody* body = p->btBody.get();
@@ -724,7 +730,20 @@ void World::WriteBack() {
         const btTransform& t = body->getWorldTransform();
         const glm::quat rot = glm::normalize(ToGlm(t.getRotation()));
         const glm::vec3 pos = ToGlm(t.getOrigin()) - rot * (p->centre * p->scale);
-        p->transform->SetPositionAndRotation(pos, rot);
+        Transform* tr = p->transform;
+        const Transform* up = tr->Parent();
+        if (!up) {
+            tr->SetPositionAndRotation(pos, rot);
+        } else {
+            if (up != parent || up->WorldVersion() != parentVersion) {
+                parent = up;
+                parentVersion = up->WorldVersion();
+                toParent = up->WorldToLocal();
+                parentRotationInverse = glm::inverse(up->Rotation());
+            }
+            tr->SetLocalRotation(parentRotationInverse * rot);
+            tr->SetLocalPosition(glm::vec3(toParent * glm::vec4(pos, 1.0f)));
+        }
         UpdatePose(p);
         p->bulletStamp = p->poseStamp;
     }
