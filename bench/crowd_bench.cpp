@@ -126,7 +126,8 @@ void BM_GateX5On60(benchmark::State& state) {
 BENCHMARK(BM_GateX5On60)->ArgName("frames")->Arg(1)->Arg(13)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One steady frame of a crowd of 300 running down a clear track (the level's gates, pickups,
-// traps, drops and neutral groups taken away), with the heap allocations it makes.
+// traps, drops and neutral groups taken away), with the heap allocations it makes. The iterations
+// are fixed so that every timed frame is one of the run: the finish marker is 13 s away.
 void BM_RunningCrowd300Frame(benchmark::State& state) {
     World w;
     PlayerGroupControl* crowd = w.Level(300);
@@ -145,11 +146,12 @@ void BM_RunningCrowd300Frame(benchmark::State& state) {
         w.Frames(1);
         ++frames;
     }
+    if (!crowd->isMove) state.SkipWithError("the crowd stopped before the last timed frame");
     state.counters["visible"] = crowd->GetGroupCount();
     state.counters["allocs_per_frame"] =
         static_cast<double>(bench::AllocationCount() - a0) / static_cast<double>(frames);
 }
-BENCHMARK(BM_RunningCrowd300Frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RunningCrowd300Frame)->Unit(benchmark::kMicrosecond)->Iterations(600);
 // One new unit made from its template (what the pool does while it is still filling, at the first
 // big gates of a level): the object tree, its components and fields, made live.
 void BM_InstantiateUnit(benchmark::State& state) {
