@@ -26,6 +26,7 @@
 
 #include "engine/core/object.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/capsule_contact.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/geometry_internal.h"
 #include "engine/physics/physics.h"
@@ -248,6 +249,7 @@ private:
     // Bullet.
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    CapsuleCapsuleCreateFunc capsuleCapsule_;
     std::unique_ptr<btDbvtBroadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;

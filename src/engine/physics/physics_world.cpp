@@ -193,6 +193,8 @@ World::World() {
     for (btDbvt& t : trees_) t.m_lkhd = kReinsertLookahead;
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    dispatcher_->registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE,
+                                             &capsuleCapsule_);
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     // Many bodies are moved every step (a crowd teleported by its formation): finding their new
     // pairs once, tree against tree in the step, beats a query per moved body as it is moved.

@@ -254,6 +254,51 @@ TEST_F(PhysicsTest, CollisionEnterForSolidPairsWithADynamicBody) {
     EXPECT_NEAR(Rec(floor).lastCollision.contacts[0].normal.y, -1.0f, 1e-3f);
 }
 
+// Capsules meet capsules where their segments come closest: two upright ones side by side are
+// pushed apart sideways at the middle of their common height, not at an end and not upwards.
+TEST_F(PhysicsTest, CapsulesPushEachOtherWhereTheirSegmentsComeClosest) {
+    struct Case {
+        const char* what;
+        glm::vec3 unitPos;
+        int unitDirection;        // the unit capsule's axis; the post stands upright
+        glm::vec3 normal;         // from the post towards the unit
+        bool eitherWay;           // no side is nearer: the normal's sign is free
+        float pointY;             // height of the contact on the post
+        float separation;
+    };
+    // Post: radius 0.3, height 2 (segment from y -0.7 to 0.7). Unit: radius 0.3, height 1.6
+    // (segment 1.0 long).
+    const Case cases[] = {
+        {"side by side", {0.5f, 0, 0}, 1, {1, 0, 0}, false, 0.0f, -0.1f},
+        {"side by side, the unit higher", {0, 0.6f, -0.5f}, 1, {0, 0, -1}, false, 0.4f, -0.1f},
+        {"lying across the top", {0, 1.2f, 0}, 0, {0, 1, 0}, false, 1.0f, -0.1f},
+        {"axes crossing: out square to both", {0, 0, 0}, 2, {1, 0, 0}, true, 0.0f, -0.6f},
+    };
+    for (const Case& k : cases) {
+        SceneObject* post = Capsule("Post", {0, 0, 0}, 0.3f, 2.0f, false, Body::Kinematic);
+        SceneObject* unit = Capsule("Unit", k.unitPos, 0.3f, 1.6f, false, Body::Dynamic);
+        unit->GetComponent<CapsuleCollider>()->direction = k.unitDirection;
+        Steps(1);
+        const Collision& c = Rec(unit).lastCollision;
+        ASSERT_GE(c.contactCount, 1) << k.what;
+        EXPECT_EQ(c.object, post) << k.what;
+        const ContactPoint& p = c.contacts[0];
+        const bool flipped = k.eitherWay && glm::dot(p.normal, k.normal) < 0;
+        const glm::vec3 normal = flipped ? -k.normal : k.normal;
+        EXPECT_NEAR(glm::distance(p.normal, normal), 0.0f, 1e-3f) << k.what;
+        EXPECT_NEAR(p.point.y, k.pointY, 1e-3f) << k.what;
+        EXPECT_NEAR(p.separation, k.separation, 1e-3f) << k.what;
+        Steps(10);
+        const glm::vec3 moved = unit->GetTransform()->Position() - k.unitPos;
+        EXPECT_GT(glm::dot(moved, normal), 0.05f) << k.what << ": pushed out";
+        EXPECT_NEAR(glm::length(moved - normal * glm::dot(moved, normal)), 0.0f, 0.02f)
+            << k.what << ": along the normal only";
+        Destroy(post);
+        Destroy(unit);
+        Steps(1);
+    }
+}
+
 TEST_F(PhysicsTest, ChildColliderReportsToItsBodysObjectToo) {
     SceneObject* unit = Object("Unit", {0, 0, -3}, Body::Kinematic);
     SceneObject* part = SceneObject::Create("Part", unit->GetTransform());
