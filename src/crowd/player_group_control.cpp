@@ -716,7 +716,7 @@ glm::vec3 PlayerGroupControl::ResetPostion(glm::vec3 pos) {
 // ---- steering -----------------------------------------------------------------------------------
 
 void PlayerGroupControl::TouchStart() {
-    if (isFight) return;
+    if (isFight || isFail) return;
     for (const auto& m : roleGroup) {
         if (m) m->StartMove();
     }
@@ -735,10 +735,17 @@ void PlayerGroupControl::TouchMove(glm::vec2 offset) {
 
 void PlayerGroupControl::TouchEnd() {}
 
+void PlayerGroupControl::TargetShow() {
+    isFight = true;
+    isMove = false;
+    if (range) range->Owner()->SetActive(false);
+}
+
 void PlayerGroupControl::ShowFail() {
     if (centerTarget) centerTarget->Owner()->SetActive(false);
     if (range) range->Owner()->SetActive(false);
     isMove = false;
+    isFail = true;
 }
 
 }  // namespace game

@@ -90,6 +90,7 @@ class PlayerGroupControl : public GroupControlBase {
     int roleCount = 0;
     int equipmentHideRoles = 0;
     bool isVictory = false;
+    bool isFail = false;  // lost: the crowd stays stopped whatever the finger does
     bool isCenterFollow = true;
     bool isShootRay = false;
     uint32_t rayMask = 8192;
@@ -154,6 +155,10 @@ class PlayerGroupControl : public GroupControlBase {
     void TouchEnd();
 
     // ---- end of the level ----
+    // The boss phase begins at the finish marker: the crowd stops running for good (touches no
+    // longer start or steer it) and its ground ring goes. TODO(boss): take the boss, frame it
+    // with the camera and charge it.
+    void TargetShow();
     void ShowFail();
 
     // The displayed size: visible members plus the reserve.

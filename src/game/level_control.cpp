@@ -41,7 +41,8 @@ void LevelControl::StartFinallyShow() {
     engine::Trace::Write("finish", {{"visible", player ? player->GetGroupCount() : 0},
                                     {"hidden", player ? player->currentHideRoles : 0}});
     if (player) {
-        player->isMove = false;
+        player->TargetShow();
+        // Without a boss to charge, the units stand where they are.
         for (const auto& m : player->roleGroup) {
             if (m) m->StopMove();
         }
@@ -54,6 +55,12 @@ void LevelControl::JudeJugeVictoryOrDefeat() {
     isShowResult = true;
     player->ShowFail();
     engine::Trace::Write("defeat", {});
+    Invoke("ShowResult_", 1.0f, [this] { ShowResult_(); });
+}
+
+void LevelControl::ShowResult_() {
+    RecordFightCount();
+    if (player) player->SetEnabled(false);
 }
 
 void LevelControl::GameStart() {

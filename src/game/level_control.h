@@ -35,12 +35,15 @@ class LevelControl : public engine::Behaviour {
     void InitMapData(const MapData& map);
     void InitMultipleDoor(const std::vector<int>& multipleDoors);
     void GameStart();
-    // The finish marker was reached. TODO(boss): wake the boss and start the charge; until the
-    // boss exists the crowd stops at the marker.
+    // The finish marker was reached: the crowd enters the boss phase. TODO(boss): wake the boss
+    // and start the charge; until the boss exists the crowd stands at the marker.
     void StartFinallyShow();
-    // The crowd and its reserve are empty: the level is lost (once). TODO(result): the boss and
-    // enemy crowds dance and the result screen opens 1 s later.
+    // The crowd and its reserve are empty: the level is lost (once), and 1 s later the result
+    // is shown. TODO(result): the boss and enemy crowds dance.
     void JudeJugeVictoryOrDefeat();
+    // The level's end: the fight count is recorded and the crowd's per-frame work stops (its
+    // routines go on). TODO(result): open the result screen.
+    void ShowResult_();
     void RecordFightCount();
     void UpdatePlayerGroup();
     void UpdateBossValue(bool isShow);

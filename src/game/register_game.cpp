@@ -106,7 +106,9 @@ void RegisterGameComponents() {
         .Field("freazeY", &FixedFollowCamera::freazeY)
         .Field("freazeZ", &FixedFollowCamera::freazeZ)
         .Field("smoothTime", &FixedFollowCamera::smoothTime);
-    ComponentRegistry::Register<Mutiple>("Mutiple").Field("doorText", &Mutiple::doorText);
+    ComponentRegistry::Register<Mutiple>("Mutiple")
+        .Field("mutiple", &Mutiple::mutiple)
+        .Field("doorText", &Mutiple::doorText);
     ComponentRegistry::Register<AddSpeed>("AddSpeed")
         .Field("duration", &AddSpeed::duration)
         .Field("addSpeedMul", &AddSpeed::addSpeedMul);

@@ -161,6 +161,29 @@ TEST_F(CrowdTest, AnEmptiedCrowdKeepsItsLeaderReferenceAndLosesTheLevel) {
     EXPECT_TRUE(crowd->role == only);
     EXPECT_FALSE(crowd->isMove);  // the level stopped the crowd
     EXPECT_TRUE(crowd->control->isShowResult);
+    crowd->TouchStart();  // a lost crowd stays where it stopped
+    EXPECT_FALSE(crowd->isMove);
+    EXPECT_TRUE(crowd->Enabled());
+    Seconds(1.1f);
+    EXPECT_FALSE(crowd->Enabled());  // the result: the crowd's per-frame work is off
+}
+
+TEST_F(CrowdTest, AtTheFinishMarkerTheCrowdStopsForGood) {
+    PlayerGroupControl* crowd = MakeCrowd(5);
+    Box("Target", {0, 1, 10}, {20, 2, 0.5f});
+    crowd->TouchStart();
+    Seconds(1.0f);
+    EXPECT_FALSE(crowd->isMove);
+    EXPECT_TRUE(crowd->isFight);
+    EXPECT_FALSE(crowd->range->Owner()->ActiveSelf());  // the ground ring goes
+    const float stopped = crowd->curMoveDistance;
+    EXPECT_LT(stopped, 12.0f);
+    crowd->TouchStart();  // a new press no longer starts it
+    crowd->TouchMove({54.0f, 0.0f});
+    Seconds(0.5f);
+    EXPECT_FALSE(crowd->isMove);
+    EXPECT_EQ(crowd->curMoveDistance, stopped);
+    EXPECT_EQ(crowd->GetTransform()->LocalPosition().x, 0.0f);
 }
 
 TEST_F(CrowdTest, TheCrowdRunsTwentyUnitsPerSecondAndSteersWithinTheTrack) {

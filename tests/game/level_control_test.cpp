@@ -112,3 +112,18 @@ TEST_F(LevelTemplates, AMapWithMoreValuesThanGatesIsReportedAndFilledAsFarAsItGo
     EXPECT_EQ(gates[0]->mutiple, 9);
     EXPECT_EQ(gates[1]->mutiple, 5);  // left as it was
 }
+
+TEST_F(LevelTemplates, AGateTheMapLeavesOutMultipliesByWhatItShows) {
+    MapData map = data_.gd.mapDict.at(1);  // three gates
+    map.multipleDoors = {4};
+    engine::SceneObject* level = engine::Instantiate("Level/" + map.mapName);
+    testing_support::LogCapture log;
+    level->GetComponentInChildren<LevelControl>(true)->InitMapData(map);
+    const auto gates = Gates(level);
+    ASSERT_EQ(gates.size(), 3u);
+    EXPECT_EQ(gates[0]->mutiple, 4);
+    for (size_t i = 1; i < gates.size(); ++i) {
+        EXPECT_EQ(gates[i]->doorText->GetComponent<engine::TextLabel>()->text, "x2");
+        EXPECT_EQ(gates[i]->mutiple, 2);
+    }
+}

@@ -166,7 +166,8 @@ def gate(i, z):
             {"type": "TextLabel", "text": "x2", "size": 2.4, "color": "#FFFFFF",
              "outlineColor": "#0E2A5C", "outlineWidth": 0.12}]},
     ], pos=[0, 0, z], tag="Multiple",
-        components=[{"type": "Mutiple"}, collider([17, 4, 0.6], "Multiple", [0, 2, 0])])
+        # The value the label shows, for a gate the map gives no value to.
+        components=[{"type": "Mutiple", "mutiple": 2}, collider([17, 4, 0.6], "Multiple", [0, 2, 0])])
 
 
 def speed_pad(i, x, z):
