@@ -1,10 +1,14 @@
 #include "app/application.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
+#include "engine/assets/assets.h"
 #include "engine/assets/engine_components.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
@@ -16,18 +20,17 @@
 #include "engine/core/time.h"
 #include "engine/core/timer_manager.h"
 #include "engine/core/trace.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/clock.h"
 #include "engine/platform/input.h"
 #include "engine/platform/input_internal.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/display.h"
 #include "engine/render/window.h"
-#include "engine/assets/assets.h"
 #include "engine/services/game_analytics.h"
 #include "engine/tween/tween_system.h"
-#include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
 #include "game/register_game.h"
-
 
 namespace crowdkeep {
 namespace {
@@ -35,6 +38,29 @@ namespace {
 constexpr double kHeadlessFrame = 1.0 / 60.0;
 // A headless run without --frames stops after a minute of game time rather than spinning forever.
 constexpr int kDefaultHeadlessFrames = 3600;
+
+}  // namespace
+
+namespace {
+
+// Whether `path` can be written, found before the run rather than after its last frame.
+bool CanWriteFile(const std::string& path, std::string& error) {
+    const std::filesystem::path p(path);
+    if (p.extension() != ".png" && p.extension() != ".PNG") {
+        error = "the screenshot is a PNG image: name the file .png";
+        return false;
+    }
+    const bool existed = std::filesystem::exists(p);
+    {
+        std::ofstream probe(path, std::ios::app | std::ios::binary);
+        if (!probe) {
+            error = "cannot write there";
+            return false;
+        }
+    }
+    if (!existed) std::filesystem::remove(p);
+    return true;
+}
 
 }  // namespace
 
@@ -52,12 +78,26 @@ int RunApplication(int argc, char** argv) {
 
     engine::log::SetDevEnabled(engine::log::kDevBuild);
     engine::Screen::SetSize(opt.width, opt.height);
-    engine::Random::Seed(opt.hasSeed ? opt.seed : 0x5eed);
+    // Unseeded runs differ from one another (random replay levels among them).
+    engine::Random::Seed(opt.hasSeed ? opt.seed
+                                     : (uint64_t{std::random_device{}()} << 32) ^
+                                           static_cast<uint64_t>(engine::Clock::UnixMillis()));
+    if (opt.headless && !opt.screenshotFile.empty()) {
+        std::fprintf(stderr, "--screenshot needs a window: headless runs draw nothing\n");
+        return 2;
+    }
+    if (!opt.screenshotFile.empty() && !CanWriteFile(opt.screenshotFile, error)) {
+        std::fprintf(stderr, "--screenshot %s: %s\n", opt.screenshotFile.c_str(), error.c_str());
+        return 2;
+    }
     if (!opt.traceFile.empty() && !engine::Trace::Open(opt.traceFile)) return 2;
-    const std::string profile = opt.profileDir.empty() ? engine::DefaultProfileDir() : opt.profileDir;
-    if (!engine::Prefs::Open(profile) && !opt.profileDir.empty()) {
+    const std::string profile =
+        opt.profileDir.empty() ? engine::DefaultProfileDir() : opt.profileDir;
+    if ((!engine::Prefs::Open(profile) || !engine::Prefs::Writable()) && !opt.profileDir.empty()) {
         // An explicit profile that cannot be used would play without saving: refuse instead.
-        std::fprintf(stderr, "--profile %s: the folder cannot be used for saves\n", profile.c_str());
+        std::fprintf(stderr, "--profile %s: the folder cannot be used for saves; not starting\n",
+                     profile.c_str());
+        engine::Prefs::Close();
         engine::Trace::Close();
         return 2;
     }
@@ -101,16 +141,14 @@ int RunApplication(int argc, char** argv) {
             engine::log::Error("no scenes to run: assets/scenes/build.json is missing or empty");
             return 1;
         }
-        if (!(opt.scene.empty() ? engine::SceneManager::LoadScene(0) : engine::SceneManager::LoadScene(opt.scene))) {
+        if (!(opt.scene.empty() ? engine::SceneManager::LoadScene(0)
+                                : engine::SceneManager::LoadScene(opt.scene))) {
             return 1;
         }
 
-        const int limit = opt.frames >= 0 ? opt.frames : (opt.headless ? kDefaultHeadlessFrames : -1);
+        const int limit =
+            opt.frames >= 0 ? opt.frames : (opt.headless ? kDefaultHeadlessFrames : -1);
         if (opt.headless) {
-            if (!opt.screenshotFile.empty()) {
-                engine::log::Error("--screenshot needs a window: headless runs draw nothing");
-                screenshotFailed = true;
-            }
             while (limit < 0 || frames < limit) {
                 engine.Frame(kHeadlessFrame);
                 ++frames;
@@ -122,7 +160,8 @@ int RunApplication(int argc, char** argv) {
             dopt.height = opt.height;
             auto display = engine::Display::Open(engine, dopt, error);
             if (!display) {
-                engine::log::Error("no window: {} (run with --headless to play without one)", error);
+                engine::log::Error("no window: {} (run with --headless to play without one)",
+                                   error);
                 return 1;
             }
             display->GetWindow().AddEventListener(engine::input_internal::HandleSdlEvent);

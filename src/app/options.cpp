@@ -1,27 +1,56 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <regex>
 
 namespace crowdkeep {
+
+namespace {
+
+// Digits only, and no more than 64 bits hold: clearer words than a range check's for "abc",
+// "-1" or a number that would wrap.
+const CLI::Validator kWholeNumber(
+    [](std::string& v) -> std::string {
+        static const std::string kMax = "18446744073709551615";
+        const bool digits = !v.empty() && std::all_of(v.begin(), v.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        });
+        if (!digits) return "expected a whole number from 0 up, got \"" + v + "\"";
+        const std::string n = v.substr(std::min(v.find_first_not_of('0'), v.size() - 1));
+        if (n.size() > kMax.size() || (n.size() == kMax.size() && n > kMax))
+            return "\"" + v + "\" is too large";
+        return "";
+    },
+    "N");
+
+}  // namespace
 
 std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std::string& error,
                                        bool& helpShown) {
     helpShown = false;
     AppOptions o;
-    CLI::App app{"Crowdkeep - steer a crowd down the track, beat the boss, build a kingdom."};
+    CLI::App app{"Crowdkeep - steer a crowd down the track, beat the boss, build a kingdom.",
+                 "crowdkeep"};
     app.add_flag("--headless", o.headless, "run without a window; frames are 1/60 s");
-    app.add_option("--frames", o.frames, "quit after N frames")->check(CLI::Range(0, 100000000));
-    app.add_option("--seed", o.seed, "seed of the random source (same seed, same run)");
+    app.add_option("--frames", o.frames, "quit after N frames (headless: 3600 unless given)")
+        ->check(kWholeNumber)
+        ->check(CLI::Range(0, 100000000));
+    app.add_option(
+           "--seed", o.seed,
+           "seed of the random source (same seed, same run; a new one every run unless given)")
+        ->check(kWholeNumber);
     app.add_option("--profile", o.profileDir, "folder for saves and logs");
     app.add_option("--trace", o.traceFile, "write game events as JSON lines to FILE");
     app.add_option("--level", o.level, "play level N (stored as the current level)")
+        ->check(kWholeNumber)
         ->check(CLI::Range(1, 1000000));
     std::string size;
     app.add_option("--size", size, "window or screen size WxH in pixels (default 540x960)");
     app.add_option("--screenshot", o.screenshotFile, "save the last drawn frame as PNG");
     app.add_option("--input", o.inputFile, "replay a script of timed touches (JSON lines)");
-    app.add_option("--scene", o.scene, "start in the scene NAME (assets/scenes/NAME.json), e.g. RenderDemo");
+    app.add_option("--scene", o.scene,
+                   "start in the scene NAME (assets/scenes/NAME.json), e.g. RenderDemo");
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -29,6 +58,11 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
     } catch (const CLI::CallForHelp&) {
         error = app.help();
         helpShown = true;
+        return std::nullopt;
+    } catch (const CLI::ExtrasError&) {
+        // CLI11 lists them in the reversed order it was given them in.
+        error = "unexpected arguments:";
+        for (const std::string& a : app.remaining()) error += " " + a;
         return std::nullopt;
     } catch (const CLI::ParseError& e) {
         error = e.what();

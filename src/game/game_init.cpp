@@ -2,13 +2,15 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
+#include "engine/services/game_analytics.h"
 #include "game/frame_rate.h"
 
 namespace game {
 
 void GameInit::OnCreate() {
-    // Analytics start-up belongs to the analytics client, made by the application before any
-    // scene (see app/application.cpp); the controller only pins the frame rate.
+    // The application installs the analytics client before any scene; starting it (which reads
+    // its remote configuration) is the start-up controller's.
+    engine::GameAnalytics().Initialize();
     SetTargetFrameRate(60);
 }
 

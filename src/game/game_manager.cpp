@@ -1,5 +1,7 @@
 #include "game/game_manager.h"
 
+#include <limits>
+
 #include "common/audio_manager.h"
 #include "crowd/player_group_control.h"
 #include "data/g.h"
@@ -53,6 +55,10 @@ void GameManager::OnDestroy() {
 void GameManager::OnEnable() {
     if (instance != this) return;  // a duplicate on its way out
     curLevel = engine::Prefs::GetInt(G::LEVEL, 1);
+    if (curLevel < 1) {
+        engine::log::Error("the saved level {} is not a level; playing level 1", curLevel);
+        curLevel = 1;
+    }
     isHapticsOn = engine::Prefs::GetInt(G::HAPTICS, 1) == 1;
 }
 
@@ -149,7 +155,9 @@ void GameManager::UseMoney(int amount) {
 }
 
 void GameManager::AddLevel() {
-    engine::Prefs::SetInt(G::LEVEL, curLevel + 1);
+    // A saved level can be as large as an int goes: the count stops there.
+    const int next = curLevel < std::numeric_limits<int>::max() ? curLevel + 1 : curLevel;
+    engine::Prefs::SetInt(G::LEVEL, next);
     engine::Prefs::Save();
 }
 

@@ -2,6 +2,8 @@
 // vibration, the way to the next level and a broken configuration.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +175,23 @@ TEST_F(GameManagerTest, MoneyIsSavedAtOnceAndNextLevelRaisesTheStoredLevelOnly) 
     EXPECT_EQ(fresh.GetMoney(), 100);
     EXPECT_EQ(Prefs::GetInt("Level"), 22);
     EXPECT_EQ(Prefs::GetString("last_level_record"), "21");
+}
+
+TEST_F(GameManagerTest, ASavedLevelOutsideTheLevelsIsPlayedAsItsNearestLevel) {
+    struct Case {
+        int saved, played, next;
+    };
+    for (const Case c : {Case{0, 1, 2}, Case{-5, 1, 2},
+                         Case{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
+                              std::numeric_limits<int>::max()}}) {
+        Prefs::SetInt("Level", c.saved);
+        LoadPlay();
+        GameManager* gm = GameManager::instance;
+        ASSERT_NE(gm, nullptr);
+        EXPECT_EQ(gm->curLevel, c.played) << c.saved;
+        gm->AddLevel();
+        EXPECT_EQ(Prefs::GetInt("Level"), c.next) << c.saved << ": the count stops at the top";
+    }
 }
 
 TEST_F(GameManagerTest, ABrokenConfigurationKeepsTheSavedGoldAndLevel) {

@@ -50,6 +50,8 @@ struct Store {
     std::set<std::string, std::less<>> dirty;  // keys set or deleted since the last commit
     bool clearAll = false;                     // DeleteAll() since the last commit
     sqlite3* db = nullptr;
+    bool readOnly = false;                             // open, but changes cannot be written
+    std::set<std::string, std::less<>> typeReported;  // keys read with the wrong getter
     std::string profileDir;
     std::string path;
 };
@@ -200,8 +202,9 @@ OpenResult LoadRows(sqlite3* db, const std::string& path,
             (*out)[std::move(key)] = st.Text(3);
             continue;
         }
-        spdlog::error("Preferences file {}: key '{}' holds a {} value for type {}; ignoring it",
-                      path, key, storage, type);
+        spdlog::error(
+            "Preferences file {}: key '{}' of type {} holds a stored {} value; ignoring it", path,
+            key, type, storage);
     }
     if (rc != SQLITE_DONE) return Classify(db, rc, "reading values");
     return {OpenStatus::Ok, ""};
@@ -381,8 +384,19 @@ bool Prefs::Open(const std::string& profileDir) {
         return false;
     }
     s.profileDir = profileDir;
+    s.readOnly = sqlite3_db_readonly(s.db, "main") == 1;
+    if (!s.readOnly && access(profileDir.c_str(), W_OK | X_OK) != 0) {
+        // SQLite writes its journal beside the file: without that, no save can commit.
+        spdlog::error("Preferences folder {} is not writable; changes will not be saved",
+                      profileDir);
+        s.readOnly = true;
+    }
     spdlog::debug("Preferences opened from {} ({} keys)", s.path, s.values.size());
     return true;
+}
+
+bool Prefs::Writable() {
+    return S().db && !S().readOnly;
 }
 
 void Prefs::Close() {
@@ -398,24 +412,38 @@ const std::string& Prefs::ProfileDir() {
     return S().profileDir;
 }
 
+namespace {
+
+// The value of `key` if it is held as a T. One held as another type is reported (once per key:
+// getters run every frame) and reads as absent, as a general-purpose store's getters do.
+template <class T>
+const T* Held(std::string_view key, const char* wanted) {
+    Store& s = S();
+    const auto it = s.values.find(key);
+    if (it == s.values.end()) return nullptr;
+    if (const T* v = std::get_if<T>(&it->second)) return v;
+    if (s.typeReported.emplace(key).second) {
+        static constexpr const char* kNames[] = {"an integer", "a float", "a string"};
+        spdlog::error("Preference '{}' holds {}, not {}; the default is used", key,
+                      kNames[it->second.index()], wanted);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 int Prefs::GetInt(std::string_view key, int defaultValue) {
-    const auto it = S().values.find(key);
-    if (it == S().values.end()) return defaultValue;
-    const int* v = std::get_if<int>(&it->second);
+    const int* v = Held<int>(key, "an integer");
     return v ? *v : defaultValue;
 }
 
 float Prefs::GetFloat(std::string_view key, float defaultValue) {
-    const auto it = S().values.find(key);
-    if (it == S().values.end()) return defaultValue;
-    const float* v = std::get_if<float>(&it->second);
+    const float* v = Held<float>(key, "a float");
     return v ? *v : defaultValue;
 }
 
 std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) {
-    const auto it = S().values.find(key);
-    if (it == S().values.end()) return std::string(defaultValue);
-    const std::string* v = std::get_if<std::string>(&it->second);
+    const std::string* v = Held<std::string>(key, "a string");
     return v ? *v : std::string(defaultValue);
 }
 

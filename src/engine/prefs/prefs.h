@@ -23,6 +23,8 @@ public:
     static bool Open(const std::string& profileDir);
     static void Close();  // Save()s first; then the store is empty and memory-only.
     static const std::string& ProfileDir();  // "" when memory-only.
+    // Open, and changes can be written (not a read-only file or folder).
+    static bool Writable();
 
     static int GetInt(std::string_view key, int defaultValue = 0);
     static float GetFloat(std::string_view key, float defaultValue = 0.0f);

@@ -105,6 +105,7 @@ protected:
 
 TEST_F(PrefsTest, ValuesAreTypedByKeyAndSurviveReopen) {
     ASSERT_TRUE(Prefs::Open(dir_.string()));
+    EXPECT_TRUE(Prefs::Writable());
     const std::string binary("a\0b\xff", 4);
     Prefs::SetInt("Level", 7);
     Prefs::SetInt("min", INT_MIN);
@@ -150,7 +151,13 @@ TEST_F(PrefsTest, SettingAnotherTypeReplacesTheValue) {
     ASSERT_TRUE(Prefs::Save());
     Prefs::SetString("k", "five");
     EXPECT_EQ(Prefs::GetInt("k", -1), -1);
+    EXPECT_EQ(Prefs::GetInt("k", -1), -1);
     EXPECT_EQ(Prefs::GetString("k"), "five");
+    // A read with the wrong getter is reported, once however often the game asks.
+    const std::string said = "Preference 'k' holds a string, not an integer; the default is used";
+    const std::string log = Log();
+    ASSERT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find(said), log.rfind(said));
     Prefs::SetFloat("k", 5.5f);
     ASSERT_TRUE(Prefs::Save());
     Reopen();
@@ -406,6 +413,7 @@ TEST_F(PrefsTest, ReadOnlyProfileFolderDoesNotCrash) {
         if (Prefs::Save()) return 12;
         // An existing file that cannot be written: its values are read, saving reports failure.
         Prefs::Open(dir_.string());
+        if (Prefs::Writable()) return 17;
         if (Prefs::GetInt("Level") != 9) return 13;
         Prefs::SetInt("Level", 10);
         if (Prefs::Save()) return 14;
