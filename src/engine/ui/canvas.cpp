@@ -33,6 +33,9 @@ float Canvas::ScaleFactor() const {
     const float w = static_cast<float>(Screen::Width());
     const float h = static_cast<float>(Screen::Height());
     if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f) return 1.0f;
+    const float rw = w / referenceResolution.x, rh = h / referenceResolution.y;
+    if (screenMatchMode == CanvasScreenMatch::Expand) return std::min(rw, rh);
+    if (screenMatchMode == CanvasScreenMatch::Shrink) return std::max(rw, rh);
     const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     const float logW = std::log2(w / referenceResolution.x);
     const float logH = std::log2(h / referenceResolution.y);

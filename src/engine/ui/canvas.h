@@ -26,6 +26,10 @@
 namespace engine {
 
 enum class CanvasRenderMode { ScreenSpace = 0, WorldSpace = 1 };
+// How a screen-space canvas meets a screen of another shape than its reference: blend the width
+// and height ratios by `matchWidthOrHeight`, or take the smaller ratio (Expand: the whole
+// reference layout stays on screen, in a landscape window too) or the larger (Shrink).
+enum class CanvasScreenMatch { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
 
 class Canvas : public Behaviour {
 public:
@@ -34,6 +38,7 @@ public:
 
     CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpace;
     glm::vec2 referenceResolution{1080.0f, 1920.0f};
+    CanvasScreenMatch screenMatchMode = CanvasScreenMatch::MatchWidthOrHeight;
     float matchWidthOrHeight = 0.0f;
     int sortingOrder = 0;
 

@@ -102,6 +102,13 @@ void RegisterUiComponents() {
                                     {{"screenSpace", CanvasRenderMode::ScreenSpace},
                                      {"worldSpace", CanvasRenderMode::WorldSpace}});
                 })
+        .Custom("screenMatchMode",
+                [](Canvas& c, const Json& j, FieldContext& ctx) {
+                    return ReadEnum(j, c.screenMatchMode, ctx,
+                                    {{"matchWidthOrHeight", CanvasScreenMatch::MatchWidthOrHeight},
+                                     {"expand", CanvasScreenMatch::Expand},
+                                     {"shrink", CanvasScreenMatch::Shrink}});
+                })
         .Field("referenceResolution", &Canvas::referenceResolution)
         .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .Field("sortingOrder", &Canvas::sortingOrder);

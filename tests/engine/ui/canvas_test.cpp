@@ -10,20 +10,26 @@ namespace {
 using engine::DrawCmd2D;
 
 TEST_F(UiTest, CanvasScalesFromTheReferenceResolution) {
+    using Mode = engine::CanvasScreenMatch;
     struct Case {
         int w, h;
         float match, scale;
+        Mode mode = Mode::MatchWidthOrHeight;
     } cases[] = {
         {540, 960, 0.0f, 0.5f},
         {1080, 1920, 0.0f, 1.0f},
         {1080, 2400, 0.0f, 1.0f},   // a tall phone keeps the width, gains height
         {1080, 2400, 1.0f, 1.25f},
         {1440, 1920, 0.5f, 1.1547005f},
+        {1080, 2400, 0.0f, 1.0f, Mode::Expand},   // a tall phone: as matching the width
+        {960, 540, 0.0f, 0.28125f, Mode::Expand},  // landscape: the height decides, all fits
+        {960, 540, 0.0f, 0.8888889f, Mode::Shrink},
     };
     auto* c = MakeCanvas();
     for (const auto& k : cases) {
         engine::Screen::SetSize(k.w, k.h);
         c->matchWidthOrHeight = k.match;
+        c->screenMatchMode = k.mode;
         EXPECT_NEAR(c->ScaleFactor(), k.scale, 1e-5f) << k.w << "x" << k.h;
         EXPECT_NEAR(c->Size().x * k.scale, static_cast<float>(k.w), 1e-2f);
     }
