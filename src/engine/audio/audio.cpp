@@ -5,6 +5,9 @@
 #include <vector>
 
 #include <SDL.h>
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#endif
 #include <SDL_mixer.h>
 
 #include "engine/audio/audio_clip.h"
@@ -48,6 +51,28 @@ int MixVolume(float v) {
 
 namespace {
 
+#if defined(__linux__) && !defined(__ANDROID__)
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// ALSA prints its own lines to stderr when it finds no sound card, before SDL reports the failure
+// that the warning below gives in one line. SDL loads the library at run time, so it is reached
+// the same way; where there is none, nothing happens.
+void QuietAlsa() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    static const bool done = [] {
+        void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return true;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto* set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler")))
+            set(&IgnoreAlsaMessage);
+        return true;  // the library stays loaded: SDL uses this same copy
+    }();
+    (void)done;
+#endif
+}
+
 // Starts SDL's audio and the mixer on the current driver; the error text when it fails.
 bool StartMixer(std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -70,6 +95,7 @@ bool Audio::Open(bool silentDriver) {
     // A hint, not an override: SDL_AUDIODRIVER in the environment still wins.
     if (silentDriver) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     std::string error;
+    QuietAlsa();
     bool ok = StartMixer(error);
     if (!ok && !silentDriver) {
         // No sound card (a server, a CI machine): the dummy driver keeps the mixer running.
