@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include <SDL.h>
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
@@ -27,6 +29,7 @@ std::unique_ptr<Display> Display::Open(Engine& engine, const Options& o, std::st
     }
     d->engine_ = &engine;
     Display* raw = d.get();
+    d->window_->AddEventListener([raw](const SDL_Event& e) { raw->OnWindowEvent(e); });
     d->hook_ = engine.AddHook(Phase::Draw, [raw] {
         int w = 0, h = 0;
         raw->window_->DrawableSize(w, h);
@@ -35,6 +38,32 @@ std::unique_ptr<Display> Display::Open(Engine& engine, const Options& o, std::st
     log::Dev("display: {}x{}, {}{}", Screen::Width(), Screen::Height(),
              d->window_->IsGles() ? "OpenGL ES 3.0" : "OpenGL 3.3 core", d->window_->HasVsync() ? ", vsync" : "");
     return d;
+}
+
+// The window's life as the application's: focus for the focus calls; hidden, minimised or sent
+// to the background (a phone) for the pause calls, each said once per change.
+void Display::OnWindowEvent(const SDL_Event& e) {
+    if (!engine_ || !Engine::Exists() || &Engine::Get() != engine_) return;
+    const auto pause = [this](bool paused) {
+        if (paused == paused_) return;
+        paused_ = paused;
+        engine_->SendApplicationPause(paused);
+    };
+    switch (e.type) {
+        case SDL_APP_WILLENTERBACKGROUND: pause(true); return;
+        case SDL_APP_DIDENTERFOREGROUND: pause(false); return;
+        case SDL_WINDOWEVENT: break;
+        default: return;
+    }
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: engine_->SendApplicationFocus(true); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: engine_->SendApplicationFocus(false); break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: pause(true); break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN: pause(false); break;
+        default: break;
+    }
 }
 
 Display::~Display() {

@@ -11,6 +11,8 @@
 #include "engine/render/image.h"
 #include "engine/render/render_frame.h"
 
+union SDL_Event;
+
 namespace engine {
 
 class Engine;
@@ -48,6 +50,8 @@ private:
     Display() = default;
     Engine* engine_ = nullptr;
     int hook_ = 0;
+    bool paused_ = false;  // the application calls last said "paused"
+    void OnWindowEvent(const SDL_Event& e);
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;
     RenderFrame frame_;

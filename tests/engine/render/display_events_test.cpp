@@ -1,0 +1,57 @@
+// The window's life reaches behaviours as the application calls: focus lost and gained, and a
+// pause while the window is minimised or hidden, said once per change.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene_object.h"
+#include "engine/render/display.h"
+
+namespace {
+
+struct AppCalls : engine::Behaviour {
+    std::vector<std::string>* log = nullptr;
+    void OnApplicationFocus(bool focused) override { log->push_back(focused ? "focus" : "blur"); }
+    void OnApplicationPause(bool paused) override { log->push_back(paused ? "pause" : "resume"); }
+};
+
+void Push(Uint8 windowEvent) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = windowEvent;
+    SDL_PushEvent(&e);
+}
+
+TEST(DisplayEvents, WindowFocusAndMinimisingBecomeApplicationCalls) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    engine::Engine engine;
+    engine::Display::Options o;
+    o.width = 64;
+    o.height = 64;
+    o.hidden = true;
+    o.vsync = false;
+    std::string error;
+    auto display = engine::Display::Open(engine, o, error);
+    if (!display) GTEST_SKIP() << "no GL context here: " << error;
+    std::vector<std::string> log;
+    engine::SceneObject::Create("App")->AddComponent<AppCalls>()->log = &log;
+    engine.Frame(1.0 / 60);  // started: the calls go to started behaviours
+    display->BeginFrame();
+    log.clear();
+
+    Push(SDL_WINDOWEVENT_FOCUS_LOST);
+    Push(SDL_WINDOWEVENT_MINIMIZED);
+    Push(SDL_WINDOWEVENT_HIDDEN);  // still paused: not said again
+    Push(SDL_WINDOWEVENT_RESTORED);
+    Push(SDL_WINDOWEVENT_FOCUS_GAINED);
+    display->BeginFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"blur", "pause", "resume", "focus"}));
+}
+
+}  // namespace
