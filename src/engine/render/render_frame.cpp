@@ -144,24 +144,30 @@ void AppendLabel(BuilderState& s, RenderFrame& f, const TextLabel& label) {
     const float outline = label.outlineColor.a > 0.0f
                               ? std::min(label.outlineWidth * FontAtlas::kBaseSize, FontAtlas::kSpread - 1.5f)
                               : 0.0f;
-    const glm::vec4 color = label.color, outlineColor = label.outlineColor;
     const glm::vec2 atlas(FontAtlas::kWidth, FontAtlas::kHeight);
-    for (const PlacedGlyph& g : s.glyphs) {
-        const float xs[4] = {g.x0, g.x1, g.x1, g.x0}, ys[4] = {g.y0, g.y0, g.y1, g.y1};
-        const float us[4] = {g.u0, g.u1, g.u1, g.u0}, vs[4] = {g.v0, g.v0, g.v1, g.v1};
-        for (int c = 0; c < 4; ++c) {
-            QuadVertex v;
-            v.position = pos + right * (xs[c] * k) - up * (ys[c] * k);
-            v.uv = glm::vec2(us[c], vs[c]) / atlas;
-            v.local = {0, 0};
-            v.color = color;
-            v.params = {2, 0, 0, 0};
-            v.fill = {0, 1, 0, 1};
-            v.outline = outlineColor;
-            v.extra = {outline, 0, 0, 0};
-            f.labelVertices.push_back(v);
+    // Neighbouring glyph quads overlap; drawn one glyph at a time, each glyph's outline would
+    // cover the fill of the one before. So every outline goes first (the whole glyph shape in
+    // the outline colour), then every fill.
+    const auto emit = [&](const glm::vec4& color, const glm::vec4& outlineColor, float width) {
+        for (const PlacedGlyph& g : s.glyphs) {
+            const float xs[4] = {g.x0, g.x1, g.x1, g.x0}, ys[4] = {g.y0, g.y0, g.y1, g.y1};
+            const float us[4] = {g.u0, g.u1, g.u1, g.u0}, vs[4] = {g.v0, g.v0, g.v1, g.v1};
+            for (int c = 0; c < 4; ++c) {
+                QuadVertex v;
+                v.position = pos + right * (xs[c] * k) - up * (ys[c] * k);
+                v.uv = glm::vec2(us[c], vs[c]) / atlas;
+                v.local = {0, 0};
+                v.color = color;
+                v.params = {2, 0, 0, 0};
+                v.fill = {0, 1, 0, 1};
+                v.outline = outlineColor;
+                v.extra = {width, 0, 0, 0};
+                f.labelVertices.push_back(v);
+            }
         }
-    }
+    };
+    if (outline > 0.0f) emit(label.outlineColor, label.outlineColor, outline);
+    emit(label.color, glm::vec4(0.0f), 0.0f);
 }
 
 }  // namespace
