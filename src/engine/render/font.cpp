@@ -1,5 +1,8 @@
 #include "engine/render/font.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,6 +18,51 @@
 namespace engine {
 
 namespace {
+
+// Squared distance transform of one line (Felzenszwalb and Huttenlocher): f holds 0 at the
+// pixels searched for and a large value elsewhere; d receives the squared distance to the
+// nearest of them. v and z are scratch of n and n + 1 entries.
+void DistanceLine(const float* f, float* d, int n, int* v, float* z) {
+    int k = 0;
+    v[0] = 0;
+    z[0] = -1e20f;
+    z[1] = 1e20f;
+    for (int q = 1; q < n; ++q) {
+        float sq = ((f[q] + q * q) - (f[v[k]] + v[k] * v[k])) / (2.0f * (q - v[k]));
+        while (sq <= z[k]) {
+            --k;
+            sq = ((f[q] + q * q) - (f[v[k]] + v[k] * v[k])) / (2.0f * (q - v[k]));
+        }
+        ++k;
+        v[k] = q;
+        z[k] = sq;
+        z[k + 1] = 1e20f;
+    }
+    k = 0;
+    for (int q = 0; q < n; ++q) {
+        while (z[k + 1] < q) ++k;
+        d[q] = (q - v[k]) * (q - v[k]) + f[v[k]];
+    }
+}
+
+// Squared distance from every pixel of a w × h grid to the nearest pixel where `target` holds.
+std::vector<float> DistanceField(const std::vector<uint8_t>& target, int w, int h) {
+    const int n = std::max(w, h);
+    std::vector<float> grid(static_cast<size_t>(w) * h), f(n), d(n), z(n + 1);
+    std::vector<int> v(n);
+    for (size_t i = 0; i < grid.size(); ++i) grid[i] = target[i] ? 0.0f : 1e20f;
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y) f[y] = grid[static_cast<size_t>(y) * w + x];
+        DistanceLine(f.data(), d.data(), h, v.data(), z.data());
+        for (int y = 0; y < h; ++y) grid[static_cast<size_t>(y) * w + x] = d[y];
+    }
+    for (int y = 0; y < h; ++y) {
+        float* row = &grid[static_cast<size_t>(y) * w];
+        std::copy(row, row + w, f.begin());
+        DistanceLine(f.data(), row, w, v.data(), z.data());
+    }
+    return grid;
+}
 
 struct FontFile {
     const char* name;       // "bold", "black", "regular"
@@ -185,20 +233,48 @@ struct FontSystem {
         auto it = glyphs.find(key);
         if (it != glyphs.end()) return it->second;
         AtlasGlyph g;
-        FT_Set_Pixel_Sizes(face->face, 0, FontAtlas::kBaseSize);
+        // The distance field comes from a coverage image drawn kOversample times larger, not from
+        // FreeType's outline-based field: fonts draw some glyphs ("2", "R") with overlapping
+        // contours, which that one shows as blots inside the stroke, while coverage fills them
+        // right.
+        constexpr int kOversample = 4;
+        FT_Set_Pixel_Sizes(face->face, 0, FontAtlas::kBaseSize * kOversample);
         if (FT_Load_Glyph(face->face, gi, FT_LOAD_DEFAULT | FT_LOAD_NO_HINTING) == 0 &&
-            FT_Render_Glyph(face->face->glyph, FT_RENDER_MODE_SDF) == 0) {
+            FT_Render_Glyph(face->face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
             const FT_GlyphSlot slot = face->face->glyph;
             const FT_Bitmap& bm = slot->bitmap;
-            const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
-            if (w > 0 && h > 0 && Place(w, h, g)) {
-                const int x0 = static_cast<int>(g.u0), y0 = static_cast<int>(g.v0);
-                for (int y = 0; y < h; ++y) {
+            const int bw = static_cast<int>(bm.width), bh = static_cast<int>(bm.rows);
+            const int pad = FontAtlas::kSpread * kOversample;
+            const int w = (bw + 2 * pad + kOversample - 1) / kOversample;
+            const int h = (bh + 2 * pad + kOversample - 1) / kOversample;
+            if (bw > 0 && bh > 0 && Place(w, h, g)) {
+                const int hw = w * kOversample, hh = h * kOversample;
+                std::vector<uint8_t> inside(static_cast<size_t>(hw) * hh, 0);
+                for (int y = 0; y < bh; ++y) {
                     const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
-                    std::copy(src, src + w, &pixels[static_cast<size_t>(y0 + y) * FontAtlas::kWidth + x0]);
+                    for (int x = 0; x < bw; ++x)
+                        inside[static_cast<size_t>(y + pad) * hw + x + pad] = src[x] >= 128;
                 }
-                g.left = static_cast<float>(slot->bitmap_left);
-                g.top = static_cast<float>(slot->bitmap_top);
+                std::vector<uint8_t> outside(inside.size());
+                for (size_t i = 0; i < inside.size(); ++i) outside[i] = !inside[i];
+                const std::vector<float> toInside = DistanceField(inside, hw, hh);
+                const std::vector<float> toOutside = DistanceField(outside, hw, hh);
+                const int x0 = static_cast<int>(g.u0), y0 = static_cast<int>(g.v0);
+                const float scale = 1.0f / (2.0f * FontAtlas::kSpread * kOversample);
+                for (int y = 0; y < h; ++y) {
+                    for (int x = 0; x < w; ++x) {
+                        // Sampled at the texel's centre, in large pixels from the edge, + inside.
+                        const size_t i = static_cast<size_t>(y * kOversample + kOversample / 2) * hw +
+                                         x * kOversample + kOversample / 2;
+                        const float d = inside[i] ? std::sqrt(toOutside[i]) - 0.5f
+                                                  : 0.5f - std::sqrt(toInside[i]);
+                        const float value = std::clamp(0.5f + d * scale, 0.0f, 1.0f);
+                        pixels[static_cast<size_t>(y0 + y) * FontAtlas::kWidth + x0 + x] =
+                            static_cast<uint8_t>(value * 255.0f + 0.5f);
+                    }
+                }
+                g.left = static_cast<float>(slot->bitmap_left - pad) / kOversample;
+                g.top = static_cast<float>(slot->bitmap_top + pad) / kOversample;
                 g.valid = true;
                 ++version;
             }
