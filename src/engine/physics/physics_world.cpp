@@ -27,6 +27,7 @@ World* g_world = nullptr;
 constexpr float kLeafMargin = 0.02f;
 constexpr float kLeafPrediction = 2.0f;
 constexpr int kReinsertLookahead = 2;
+constexpr btScalar kBroadphaseLeafMargin = 0.005f;  // Bullet's default is 0.05
 constexpr int kIncrementalPasses = 4;
 constexpr int kRestStepsBeforeRebuild = 10;
 // How far around an awake dynamic body kinematic solids are brought into Bullet's world, on top
@@ -199,6 +200,10 @@ World::World() {
     // Many bodies are moved every step (a crowd teleported by its formation): finding their new
     // pairs once, tree against tree in the step, beats a query per moved body as it is moved.
     broadphase_->m_deferedcollide = true;
+    // A crowd's bodies all move further than the broadphase's leaf margin every step, so the
+    // margin never spares a re-insertion; it only makes more pairs. (Bullet's one tunable for
+    // it is this global; the bounds already carry the contact threshold.)
+    gDbvtMargin = kBroadphaseLeafMargin;
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     dynamics_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
                                                           solver_.get(), config_.get());
