@@ -1,5 +1,7 @@
 #include "engine/physics/capsule_contact.h"
 
+#include "engine/physics/physics_internal.h"
+
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
@@ -7,48 +9,9 @@
 #include <BulletCollision/CollisionDispatch/btSphereSphereCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 
-#include <algorithm>
 #include <new>
 
 namespace engine::physics_detail {
-
-float SegmentSegmentClosest(const btVector3& p1, const btVector3& q1, const btVector3& p2,
-                            const btVector3& q2, btScalar& s, btScalar& t) {
-    const btVector3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
-    const btScalar a = d1.dot(d1), e = d2.dot(d2), f = d2.dot(r);
-    constexpr btScalar kEps = 1e-12f;
-    s = t = 0;
-    if (a <= kEps && e <= kEps) return r.dot(r);
-    if (a <= kEps) {
-        t = std::clamp(f / e, btScalar(0), btScalar(1));
-    } else {
-        const btScalar c = d1.dot(r);
-        if (e <= kEps) {
-            s = std::clamp(-c / a, btScalar(0), btScalar(1));
-        } else {
-            const btScalar b = d1.dot(d2);
-            const btScalar denom = a * e - b * b;
-            if (denom > kEps * a * e) {
-                s = std::clamp((b * f - c * e) / denom, btScalar(0), btScalar(1));
-            } else {
-                // Parallel: the first segment's part that faces the second, and its middle.
-                const btScalar lo = std::clamp(-c / a, btScalar(0), btScalar(1));
-                const btScalar hi = std::clamp((b - c) / a, btScalar(0), btScalar(1));
-                s = btScalar(0.5) * (lo + hi);
-            }
-            t = (b * s + f) / e;
-            if (t < 0) {
-                t = 0;
-                s = std::clamp(-c / a, btScalar(0), btScalar(1));
-            } else if (t > 1) {
-                t = 1;
-                s = std::clamp((b - c) / a, btScalar(0), btScalar(1));
-            }
-        }
-    }
-    const btVector3 d = (p1 + d1 * s) - (p2 + d2 * t);
-    return d.dot(d);
-}
 
 namespace {
 
@@ -74,10 +37,11 @@ class CapsuleCapsuleAlgorithm final : public btActivatingCollisionAlgorithm {
                           const btDispatcherInfo&, btManifoldResult* out) override {
         out->setPersistentManifold(manifold_);
         btVector3 a0, b0, a1, b1;
-        btScalar r0, r1, s, t;
+        btScalar r0, r1;
+        float s, t;
         Segment(w0, a0, b0, r0);
         Segment(w1, a1, b1, r1);
-        const btScalar d2 = SegmentSegmentClosest(a0, b0, a1, b1, s, t);
+        const btScalar d2 = SegmentSegmentClosest(ToGlm(a0), ToGlm(b0), ToGlm(a1), ToGlm(b1), s, t);
         const btScalar reach = r0 + r1 + out->m_closestPointDistanceThreshold;
         if (d2 > reach * reach) {
             out->refreshContactPoints();  // drops the points that have come apart

@@ -7,15 +7,8 @@
 #pragma once
 
 #include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
-#include <LinearMath/btVector3.h>
 
 namespace engine::physics_detail {
-
-// Closest points of segments p1–q1 and p2–q2, as fractions `s` along the first and `t` along
-// the second; returns their squared distance. Parallel segments that overlap meet at the middle
-// of the overlap, so that two upright capsules push at mid-height rather than at one end.
-float SegmentSegmentClosest(const btVector3& p1, const btVector3& q1, const btVector3& p2,
-                            const btVector3& q2, btScalar& s, btScalar& t);
 
 // Registered for CAPSULE_SHAPE_PROXYTYPE against itself.
 struct CapsuleCapsuleCreateFunc final : btCollisionAlgorithmCreateFunc {

@@ -38,15 +38,13 @@ float PointSegmentDistance2(const glm::vec3& p, const glm::vec3& a, const glm::v
 }
 
 // Closest points of two segments (the classic clamped solution of the 2x2 system).
-float SegmentSegmentDistance2(const glm::vec3& p1, const glm::vec3& q1, const glm::vec3& p2,
-                              const glm::vec3& q2) {
+float SegmentSegmentClosest(const glm::vec3& p1, const glm::vec3& q1, const glm::vec3& p2,
+                            const glm::vec3& q2, float& s, float& t) {
     const glm::vec3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
     const float a = glm::dot(d1, d1), e = glm::dot(d2, d2), f = glm::dot(d2, r);
     constexpr float kEps = 1e-12f;
-    float s = 0.0f, t = 0.0f;
-    if (a <= kEps && e <= kEps) {
-        return glm::dot(r, r);
-    }
+    s = t = 0.0f;
+    if (a <= kEps && e <= kEps) return glm::dot(r, r);
     if (a <= kEps) {
         t = std::clamp(f / e, 0.0f, 1.0f);
     } else {
@@ -56,7 +54,14 @@ float SegmentSegmentDistance2(const glm::vec3& p1, const glm::vec3& q1, const gl
         } else {
             const float b = glm::dot(d1, d2);
             const float denom = a * e - b * b;
-            s = denom > kEps ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+            if (denom > kEps * a * e) {
+                s = std::clamp((b * f - c * e) / denom, 0.0f, 1.0f);
+            } else {
+                // Parallel: the first segment's part that faces the second, and its middle.
+                const float lo = std::clamp(-c / a, 0.0f, 1.0f);
+                const float hi = std::clamp((b - c) / a, 0.0f, 1.0f);
+                s = 0.5f * (lo + hi);
+            }
             t = (b * s + f) / e;
             if (t < 0.0f) {
                 t = 0.0f;
@@ -69,6 +74,12 @@ float SegmentSegmentDistance2(const glm::vec3& p1, const glm::vec3& q1, const gl
     }
     const glm::vec3 d = (p1 + d1 * s) - (p2 + d2 * t);
     return glm::dot(d, d);
+}
+
+float SegmentSegmentDistance2(const glm::vec3& p1, const glm::vec3& q1, const glm::vec3& p2,
+                              const glm::vec3& q2) {
+    float s, t;
+    return SegmentSegmentClosest(p1, q1, p2, q2, s, t);
 }
 
 namespace {

@@ -30,6 +30,11 @@ inline bool BoundsOverlap(const WorldShape& s, const WorldShape& t) {
            s.min.z <= t.max.z && t.min.z <= s.max.z;
 }
 
+// Closest points of segments p1–q1 and p2–q2, as fractions `s` along the first and `t` along
+// the second; returns their squared distance. Parallel segments that overlap meet at the middle
+// of the overlap, so that two upright capsules touch at mid-height rather than at one end.
+float SegmentSegmentClosest(const glm::vec3& p1, const glm::vec3& q1, const glm::vec3& p2,
+                            const glm::vec3& q2, float& s, float& t);
 // Squared distance between segments p1–q1 and p2–q2.
 float SegmentSegmentDistance2(const glm::vec3& p1, const glm::vec3& q1, const glm::vec3& p2,
                               const glm::vec3& q2);
