@@ -50,6 +50,58 @@ private:
     const World* world_;
 };
 
+// Bullet integrates every body's pose through a quaternion (rotation to quaternion, product,
+// normalisation, back to a matrix) twice a step, even when the body is not turning. A crowd's
+// units never turn by themselves (their rotations are frozen and set through their transforms),
+// so for a body without angular velocity the pose is moved along its velocity and its basis is
+// left exactly as it is. Turning bodies, and bodies fast enough for the swept test, take
+// Bullet's own path.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isStaticOrKinematicObject()) continue;
+            body->applyDamping(timeStep);
+            btTransform& predicted = body->getInterpolationWorldTransform();
+            if (Still(body)) {
+                predicted = body->getWorldTransform();
+                predicted.getOrigin() += body->getLinearVelocity() * timeStep;
+            } else {
+                body->predictIntegratedTransform(timeStep, predicted);
+            }
+        }
+    }
+
+    void integrateTransforms(btScalar timeStep) override {
+        if (m_applySpeculativeContactRestitution) {
+            btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+            return;
+        }
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            const btVector3 step = body->getLinearVelocity() * timeStep;
+            const btScalar ccd = body->getCcdSquareMotionThreshold();
+            const bool swept = getDispatchInfo().m_useContinuous && ccd > 0 && ccd < step.length2();
+            if (!body->isActive() || body->isStaticOrKinematicObject() || !Still(body) || swept) {
+                btRigidBody* one[] = {body};
+                integrateTransformsInternal(one, 1, timeStep);
+                continue;
+            }
+            body->setHitFraction(1.f);
+            btTransform next = body->getWorldTransform();
+            next.getOrigin() += step;
+            body->proceedToTransform(next);
+        }
+    }
+
+private:
+    static bool Still(const btRigidBody* body) { return body->getAngularVelocity().isZero(); }
+};
+
 uint64_t PairKey(uint32_t a, uint32_t b) {
     return (static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
 }
@@ -205,7 +257,7 @@ World::World() {
     // it is this global; the bounds already carry the contact threshold.)
     gDbvtMargin = kBroadphaseLeafMargin;
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    dynamics_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
+    dynamics_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(),
                                                           solver_.get(), config_.get());
     // Static colliders never move by themselves: recomputing their bounds every step is the
     // largest fixed cost of a big static level.
