@@ -62,6 +62,46 @@ bool CanWriteFile(const std::string& path, std::string& error) {
     return true;
 }
 
+// Whether two paths name the same file, whether or not it exists yet.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec)) {
+        return std::filesystem::equivalent(a, b, ec);
+    }
+    return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+}
+
+// The files a run writes over must not be files it reads or keeps: a trace written over the
+// saves or over its own input script would destroy them before the first frame.
+bool OutputsClash(const AppOptions& opt, const std::string& profile, std::string& error) {
+    struct Kept {
+        std::string path, what;
+    };
+    std::vector<Kept> kept;
+    if (!opt.inputFile.empty()) kept.push_back({opt.inputFile, "the --input script"});
+    for (const char* f : {"prefs.db", "prefs.db-journal", "prefs.db-wal", "analytics.jsonl"}) {
+        kept.push_back({(std::filesystem::path(profile) / f).string(), "a file of the profile"});
+    }
+    const std::pair<const std::string*, const char*> outputs[] = {
+        {&opt.traceFile, "--trace"}, {&opt.screenshotFile, "--screenshot"}};
+    for (const auto& [out, flag] : outputs) {
+        if (out->empty()) continue;
+        for (const Kept& k : kept) {
+            if (SameFile(*out, k.path)) {
+                error = std::string(flag) + " " + *out + ": that is " + k.what +
+                        "; writing there would destroy it";
+                return true;
+            }
+        }
+    }
+    if (!opt.traceFile.empty() && !opt.screenshotFile.empty() &&
+        SameFile(opt.traceFile, opt.screenshotFile)) {
+        error = "--trace and --screenshot name the same file";
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int RunApplication(int argc, char** argv) {
@@ -90,9 +130,15 @@ int RunApplication(int argc, char** argv) {
         std::fprintf(stderr, "--screenshot %s: %s\n", opt.screenshotFile.c_str(), error.c_str());
         return 2;
     }
-    if (!opt.traceFile.empty() && !engine::Trace::Open(opt.traceFile)) return 2;
     const std::string profile =
         opt.profileDir.empty() ? engine::DefaultProfileDir() : opt.profileDir;
+    if (OutputsClash(opt, profile, error)) {
+        std::fprintf(stderr, "%s; not starting\n", error.c_str());
+        return 2;
+    }
+    // Everything that can refuse the run is checked before anything is written.
+    if (!opt.inputFile.empty() && !engine::Input::LoadScript(opt.inputFile)) return 2;
+    if (!opt.traceFile.empty() && !engine::Trace::Open(opt.traceFile)) return 2;
     if ((!engine::Prefs::Open(profile) || !engine::Prefs::Writable()) && !opt.profileDir.empty()) {
         // An explicit profile that cannot be used would play without saving: refuse instead.
         std::fprintf(stderr, "--profile %s: the folder cannot be used for saves; not starting\n",
@@ -115,7 +161,7 @@ int RunApplication(int argc, char** argv) {
     }
 
     int frames = 0;
-    bool screenshotFailed = false;
+    int status = 0;
     {
         engine::Engine engine;
         // Both count in the tween phase, timers first; both go before the engine does.
@@ -129,57 +175,62 @@ int RunApplication(int argc, char** argv) {
         // Input runs first in every frame, then the interface's event system.
         engine::Input::Install();
         engine::Ui::Install();
-        if (!opt.inputFile.empty() && !engine::Input::LoadScript(opt.inputFile)) return 2;
         // Headless runs are silent: the dummy driver keeps them stable without a sound card.
         engine::Audio::Open(opt.headless);
         engine::Screen::SetDrawn(!opt.headless);
 
-        engine::SceneManager::AddActivatedListener([](engine::Scene& s) {
-            engine::Trace::Write("scene", {{"name", s.Name()}});
-        });
-        if (!engine::SceneManager::LoadBuildList() || engine::SceneManager::BuildList().empty()) {
-            engine::log::Error("no scenes to run: assets/scenes/build.json is missing or empty");
-            return 1;
-        }
-        if (!(opt.scene.empty() ? engine::SceneManager::LoadScene(0)
-                                : engine::SceneManager::LoadScene(opt.scene))) {
-            return 1;
-        }
-
-        const int limit =
-            opt.frames >= 0 ? opt.frames : (opt.headless ? kDefaultHeadlessFrames : -1);
-        if (opt.headless) {
-            while (limit < 0 || frames < limit) {
-                engine.Frame(kHeadlessFrame);
-                ++frames;
-            }
-        } else {
-            std::string error;
-            engine::Display::Options dopt;
-            dopt.width = opt.width;
-            dopt.height = opt.height;
-            auto display = engine::Display::Open(engine, dopt, error);
-            if (!display) {
-                engine::log::Error("no window: {} (run with --headless to play without one)",
-                                   error);
+        // Every way out of the run below still shuts the engine down and closes the saves.
+        status = [&]() -> int {
+            engine::SceneManager::AddActivatedListener([](engine::Scene& s) {
+                engine::Trace::Write("scene", {{"name", s.Name()}});
+            });
+            if (!engine::SceneManager::LoadBuildList() ||
+                engine::SceneManager::BuildList().empty()) {
+                engine::log::Error(
+                    "no scenes to run: assets/scenes/build.json is missing or empty");
                 return 1;
             }
-            display->GetWindow().AddEventListener(engine::input_internal::HandleSdlEvent);
-            while ((limit < 0 || frames < limit) && display->BeginFrame()) {
-                engine.Frame(frames == 0 ? kHeadlessFrame : display->FrameDelta());
-                display->EndFrame();
-                ++frames;
+            if (!(opt.scene.empty() ? engine::SceneManager::LoadScene(0)
+                                    : engine::SceneManager::LoadScene(opt.scene))) {
+                return 1;
             }
-            engine::log::Dev("last frame: {} draw calls", display->LastDrawCalls());
-            if (!opt.screenshotFile.empty()) {
-                if (display->SaveScreenshot(opt.screenshotFile, error)) {
-                    engine::log::Dev("screenshot saved to {}", opt.screenshotFile);
-                } else {
-                    engine::log::Error("--screenshot {}: {}", opt.screenshotFile, error);
-                    screenshotFailed = true;
+
+            const int limit =
+                opt.frames >= 0 ? opt.frames : (opt.headless ? kDefaultHeadlessFrames : -1);
+            if (opt.headless) {
+                while (limit < 0 || frames < limit) {
+                    engine.Frame(kHeadlessFrame);
+                    ++frames;
+                }
+            } else {
+                std::string error;
+                engine::Display::Options dopt;
+                dopt.width = opt.width;
+                dopt.height = opt.height;
+                auto display = engine::Display::Open(engine, dopt, error);
+                if (!display) {
+                    engine::log::Error("no window: {} (run with --headless to play without one)",
+                                       error);
+                    return 1;
+                }
+                display->GetWindow().AddEventListener(engine::input_internal::HandleSdlEvent);
+                while ((limit < 0 || frames < limit) && display->BeginFrame()) {
+                    engine.Frame(frames == 0 ? kHeadlessFrame : display->FrameDelta());
+                    display->EndFrame();
+                    ++frames;
+                }
+                engine::log::Dev("last frame: {} draw calls", display->LastDrawCalls());
+                if (!opt.screenshotFile.empty()) {
+                    if (display->SaveScreenshot(opt.screenshotFile, error)) {
+                        engine::log::Dev("screenshot saved to {}", opt.screenshotFile);
+                    } else {
+                        engine::log::Error("--screenshot {}: {}", opt.screenshotFile, error);
+                        return 1;
+                    }
                 }
             }
-        }
+            return 0;
+        }();
         engine.SendApplicationQuit();
         engine.Shutdown();
     }
@@ -187,7 +238,7 @@ int RunApplication(int argc, char** argv) {
     engine::Prefs::Close();
     engine::Trace::Write("quit", {{"frames", frames}});
     engine::Trace::Close();
-    return screenshotFailed ? 1 : 0;
+    return status;
 }
 
 }  // namespace crowdkeep

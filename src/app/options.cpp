@@ -16,7 +16,7 @@ const CLI::Validator kWholeNumber(
         const bool digits = !v.empty() && std::all_of(v.begin(), v.end(), [](char c) {
             return c >= '0' && c <= '9';
         });
-        if (!digits) return "expected a whole number from 0 up, got \"" + v + "\"";
+        if (!digits) return "expected a whole number (digits only), got \"" + v + "\"";
         const std::string n = v.substr(std::min(v.find_first_not_of('0'), v.size() - 1));
         if (n.size() > kMax.size() || (n.size() == kMax.size() && n > kMax))
             return "\"" + v + "\" is too large";
@@ -70,22 +70,32 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
     }
     o.hasSeed = app.count("--seed") > 0;
     if (!size.empty()) {
-        static const std::regex re(R"((\d{2,5})[xX](\d{2,5}))");
+        static const std::regex re(R"((\d+)[xX](\d+))");
         std::smatch m;
         if (!std::regex_match(size, m, re)) {
             error = "--size: expected WxH, for example 540x960, got \"" + size + "\"";
             return std::nullopt;
         }
-        o.width = std::stoi(m[1]);
-        o.height = std::stoi(m[2]);
+        // More digits than any allowed side has are simply too large (and would not fit an int).
+        const auto side = [](const std::string& d) {
+            return d.size() > 5 ? 99999 : std::stoi(d);
+        };
+        o.width = side(m[1]);
+        o.height = side(m[2]);
         if (o.width < 64 || o.height < 64 || o.width > 8192 || o.height > 8192) {
             error = "--size: each side must be from 64 to 8192 pixels, got \"" + size + "\"";
             return std::nullopt;
         }
     }
-    if (app.count("--profile") && o.profileDir.empty()) {
-        error = "--profile: the folder name is empty";
-        return std::nullopt;
+    // An empty name given on purpose ("--trace \"\"") is a mistake, not "not given".
+    const std::pair<const char*, const std::string*> named[] = {
+        {"--profile", &o.profileDir}, {"--trace", &o.traceFile},       {"--screenshot", &o.screenshotFile},
+        {"--input", &o.inputFile},    {"--scene", &o.scene}};
+    for (const auto& [flag, value] : named) {
+        if (app.count(flag) && value->empty()) {
+            error = std::string(flag) + ": the name is empty";
+            return std::nullopt;
+        }
     }
     return o;
 }

@@ -2,6 +2,9 @@
 // runs that could not do what was asked stop before the first frame.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,12 +20,17 @@ struct BadCase {
 
 TEST(Options, OddValuesAreRefusedNamingWhatIsWrong) {
     const BadCase cases[] = {
-        {{"--seed", "-1"}, "--seed: expected a whole number from 0 up, got \"-1\""},
+        {{"--seed", "-1"}, "--seed: expected a whole number (digits only), got \"-1\""},
         {{"--seed", "18446744073709551616"}, "--seed: \"18446744073709551616\" is too large"},
-        {{"--level", "abc"}, "--level: expected a whole number from 0 up, got \"abc\""},
-        {{"--frames", "-5"}, "--frames: expected a whole number from 0 up, got \"-5\""},
+        {{"--level", "abc"}, "--level: expected a whole number (digits only), got \"abc\""},
+        {{"--frames", "-5"}, "--frames: expected a whole number (digits only), got \"-5\""},
         {{"--headless", "one", "two", "three"}, "unexpected arguments: one two three"},
-        {{"--size", "0x0"}, "--size: expected WxH, for example 540x960, got \"0x0\""},
+        {{"--size", "540"}, "--size: expected WxH, for example 540x960, got \"540\""},
+        {{"--size", "0x0"}, "--size: each side must be from 64 to 8192 pixels, got \"0x0\""},
+        {{"--size", "64x99999999999"},
+         "--size: each side must be from 64 to 8192 pixels, got \"64x99999999999\""},
+        {{"--trace", ""}, "--trace: the name is empty"},
+        {{"--input", ""}, "--input: the name is empty"},
     };
     for (const BadCase& c : cases) {
         std::string error;
@@ -56,6 +64,54 @@ TEST(Options, AScreenshotThatCannotBeMadeStopsTheRunBeforeItStarts) {
         EXPECT_EQ(crowdkeep::RunApplication(static_cast<int>(argv.size()), argv.data()), 2)
             << c.back();
     }
+}
+
+int RunGame(std::vector<std::string> args) {
+    args.insert(args.begin(), "crowdkeep");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    return crowdkeep::RunApplication(static_cast<int>(argv.size()), argv.data());
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A trace written over the saves or over the input script would destroy them before the first
+// frame; a run that refuses to start must not have changed the saves either.
+TEST(Options, ARunNeverWritesOverWhatItKeepsOrReads) {
+    namespace fs = std::filesystem;
+    const std::string dir = ::testing::TempDir() + "opt_keep/";
+    fs::remove_all(dir);
+    fs::create_directories(dir + "folder");
+    const std::string profile = dir + "p";
+    ASSERT_EQ(RunGame({"--headless", "--frames", "1", "--profile", profile, "--level", "9"}), 0);
+    const std::string saves = Contents(profile + "/prefs.db");
+    ASSERT_FALSE(saves.empty());
+    const std::string script = dir + "press.jsonl";
+    const std::string press = R"({"t":0.5,"type":"down","x":270,"y":700})" "\n";
+    std::ofstream(script) << press;
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--trace", profile + "/prefs.db"},
+        {"--trace", profile + "/../p/prefs.db"},  // the same file by another name
+        {"--input", script, "--trace", script},
+        {"--input", dir + "folder"},  // a folder is not a script
+        {"--input", dir + "missing.jsonl", "--level", "3"},
+    };
+    for (auto args : refused) {
+        const std::string what = args[1];
+        args.insert(args.end(), {"--headless", "--frames", "1", "--profile", profile});
+        EXPECT_EQ(RunGame(args), 2) << what;
+        EXPECT_EQ(Contents(profile + "/prefs.db"), saves) << what;
+        EXPECT_EQ(Contents(script), press) << what;
+    }
+    // A refused start in a new profile leaves no save behind at all.
+    EXPECT_EQ(RunGame({"--headless", "--frames", "1", "--profile", dir + "q", "--level", "4", "--input",
+                   dir + "missing.jsonl"}),
+              2);
+    EXPECT_FALSE(fs::exists(dir + "q/prefs.db"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/platform/input_script.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -107,10 +108,14 @@ std::vector<ScriptEvent> InputScript::Parse(const std::string& file, const std::
 
 std::optional<std::vector<ScriptEvent>> InputScript::Load(const std::string& file,
                                                           std::vector<std::string>& errors) {
+    // A folder opens as a stream on this platform and reads as nothing: it is not a script.
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream ss;
     ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
     return Parse(file, ss.str(), errors);
 }
 
