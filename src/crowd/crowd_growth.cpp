@@ -8,7 +8,7 @@ namespace game {
 
 MultiplyPlan CrowdGrowth::PlanMultiply(int visible, int hidden, int times, int limit) {
     MultiplyPlan p;
-    const int k = times - 1;  // new units per member
+    const int k = times >= 2 ? times - 1 : 0;  // new units per member
     if (k <= 0 || visible <= 0) {
         p.firstReserveMember = visible;
         return p;
@@ -16,7 +16,8 @@ MultiplyPlan CrowdGrowth::PlanMultiply(int visible, int hidden, int times, int l
     if (visible >= limit) {
         p.overflow = true;
         p.firstReserveMember = 0;
-        p.reserveAdded = k * (visible + std::max(hidden, 0));
+        p.reserveAdded =
+            GrowReserve(0, static_cast<long long>(k) * (visible + std::max(hidden, 0)));
         return p;
     }
     const int spare = limit - visible;
@@ -34,8 +35,13 @@ MultiplyPlan CrowdGrowth::PlanMultiply(int visible, int hidden, int times, int l
     p.remainderClones = rem;
     p.firstReserveMember = q + 1;
     p.visibleAdded = q * k + rem;  // = spare: the crowd ends exactly at the cap
-    p.reserveAdded = (visible - p.firstReserveMember) * k;
+    p.reserveAdded = GrowReserve(0, static_cast<long long>(visible - p.firstReserveMember) * k);
     return p;
+}
+
+int CrowdGrowth::GrowReserve(int hidden, long long added) {
+    const long long sum = static_cast<long long>(std::max(hidden, 0)) + std::max(added, 0LL);
+    return static_cast<int>(std::min<long long>(sum, kMaxReserve));
 }
 
 int CrowdGrowth::ReserveAfterLoss(int hidden, int numRole) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <glm/glm.hpp>
+#include <limits>
 #include <span>
 
 namespace game {
@@ -37,6 +38,12 @@ class CrowdGrowth {
     // The reserve after losing a unit that stood for `numRole` units (several only in the boss
     // charge): the extra ones leave the reserve, which never goes below 0.
     static int ReserveAfterLoss(int hidden, int numRole);
+
+    // The reserve never grows past this, so that it and the visible crowd still add up to a
+    // count (a gate with an absurd multiplier from the map saturates instead of wrapping).
+    static constexpr int kMaxReserve = std::numeric_limits<int>::max() / 2;
+    // The reserve after `added` more units go into it.
+    static int GrowReserve(int hidden, long long added);
 
     // A reserve unit refills the visible crowd after a loss.
     static bool CanRefill(int visible, int hidden, int limit) {

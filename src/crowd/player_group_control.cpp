@@ -348,7 +348,7 @@ void PlayerGroupControl::AddNewMember(RoleControl* member, bool isInit) {
     if (!member) return;
     if (GetGroupCount() >= limitMaxRoles) {
         // A full crowd takes a joining unit as one more in the reserve.
-        currentHideRoles += 1;
+        currentHideRoles = CrowdGrowth::GrowReserve(currentHideRoles, 1);
         member->Owner()->SetActive(false);
         member->Recycling();
         UpdateText();
@@ -376,7 +376,8 @@ void PlayerGroupControl::UpdateGroup(bool isInit) {
     const glm::vec3 centre = RingCentre();
     while (GetGroupCount() < startRoleCount) {
         if (GetGroupCount() >= limitMaxRoles) {
-            currentHideRoles += startRoleCount - GetGroupCount();
+            currentHideRoles =
+                CrowdGrowth::GrowReserve(currentHideRoles, startRoleCount - GetGroupCount());
             break;
         }
         const int before = GetGroupCount();
@@ -459,13 +460,13 @@ void PlayerGroupControl::MultipleGroup(int times) {
     Invoke("RenewSpeed", 0.15f, [this] { RenewSpeed(); });
 
     const MultiplyPlan plan = CrowdGrowth::PlanMultiply(n, currentHideRoles, times, limitMaxRoles);
-    const int k = times - 1;
+    const int k = times >= 2 ? times - 1 : 0;
     const auto members = roleGroup;  // routines and smoke must not see later changes
     if (plan.overflow) {
         for (const auto& m : members) {
             if (m) m->ShowSmokeFx();
         }
-        currentHideRoles += plan.reserveAdded;
+        currentHideRoles = CrowdGrowth::GrowReserve(currentHideRoles, plan.reserveAdded);
     } else {
         for (int i = 0; i < static_cast<int>(members.size()); ++i) {
             RoleControl* m = members[i].Get();
@@ -476,7 +477,7 @@ void PlayerGroupControl::MultipleGroup(int times) {
                 StartRoutine(MultipleRoleRoutine(m, plan.remainderClones + 1));
             } else if (i >= plan.firstReserveMember && k > 0) {
                 m->ShowSmokeFx();
-                currentHideRoles += k;
+                currentHideRoles = CrowdGrowth::GrowReserve(currentHideRoles, k);
             }
         }
     }
@@ -497,7 +498,7 @@ engine::Routine PlayerGroupControl::MultipleRoleRoutine(engine::Ref<RoleControl>
         if (i > 0) co_await engine::WaitSeconds{0.05f};
         if (GetGroupCount() >= limitMaxRoles) {
             // Refills since the gate already filled the crowd: the clone waits in the reserve.
-            currentHideRoles += 1;
+            currentHideRoles = CrowdGrowth::GrowReserve(currentHideRoles, 1);
             UpdateText();
             continue;
         }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "crowd/crowd_steering.h"
@@ -49,13 +50,27 @@ TEST(CrowdGrowth, GatePlansFillTheCapAndCountTheRestInTheReserve) {
 }
 
 TEST(CrowdGrowth, MultipliersBelowTwoAddNothing) {
-    for (int times : {1, 0, -3}) {
+    for (int times : {1, 0, -3, std::numeric_limits<int>::min()}) {
         const MultiplyPlan p = CrowdGrowth::PlanMultiply(40, 5, times, 300);
         EXPECT_EQ(p.visibleAdded, 0) << times;
         EXPECT_EQ(p.reserveAdded, 0) << times;
         EXPECT_EQ(p.cloners, 0) << times;
         EXPECT_EQ(p.firstReserveMember, 40) << times;  // nobody puffs into the reserve either
     }
+}
+
+// A map may give a gate any number: the counts saturate instead of wrapping negative.
+TEST(CrowdGrowth, AbsurdMultipliersSaturateTheReserve) {
+    const int huge = std::numeric_limits<int>::max();
+    const MultiplyPlan partial = CrowdGrowth::PlanMultiply(5, 0, huge, 300);
+    EXPECT_EQ(partial.visibleAdded, 295);  // the first member fills the crowd
+    EXPECT_EQ(partial.reserveAdded, CrowdGrowth::kMaxReserve);
+    const MultiplyPlan full = CrowdGrowth::PlanMultiply(300, CrowdGrowth::kMaxReserve, huge, 300);
+    EXPECT_EQ(full.reserveAdded, CrowdGrowth::kMaxReserve);
+    EXPECT_EQ(CrowdGrowth::GrowReserve(CrowdGrowth::kMaxReserve, full.reserveAdded),
+              CrowdGrowth::kMaxReserve);
+    EXPECT_GT(CrowdGrowth::DisplayCount(300, CrowdGrowth::kMaxReserve), 0);
+    EXPECT_EQ(CrowdGrowth::GrowReserve(7, 5), 12);
 }
 
 TEST(CrowdGrowth, ALossTakesTheExtraUnitsAUnitStoodForFromTheReserve) {
