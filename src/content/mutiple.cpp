@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
 #include "engine/render/text_label.h"
@@ -12,6 +13,10 @@ namespace game {
 void Mutiple::OnCreate() {
     if (!doorText) {
         if (engine::Transform* label = GetTransform()->Find("DoorText")) doorText = label->Owner();
+    }
+    if (!doorText) {
+        engine::log::Error("{}: the gate has no \"DoorText\" child; its multiplier is not shown",
+                           engine::ObjectPath(*Owner()));
     }
 }
 

@@ -1,11 +1,15 @@
 #include "game/game_scene.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "common/object_pool_manager.h"
 #include "crowd/player_group_control.h"
 #include "data/g.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/template.h"
 #include "engine/core/log.h"
+#include "engine/physics/collider.h"
 #include "engine/services/game_analytics.h"
 #include "game/level_control.h"
 
@@ -21,7 +25,9 @@ void GameScene::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
 
-void GameScene::OnEnable() { InitObjPool(); }
+void GameScene::OnEnable() {
+    InitObjPool();
+}
 
 void GameScene::InitObjPool() {
     auto* pool = ObjectPoolManager::instance().CreateObjectPool<RolePool>(std::string(G::ROLEPOOL));
@@ -37,6 +43,30 @@ namespace {
 
 bool HasTemplate(const MapData& m) {
     return !m.mapName.empty() && engine::Assets::LoadTemplate("Level/" + m.mapName) != nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// What a level cannot be played without, said when the template is built rather than found out
+// by a crowd that never appears or never stops.
+void CheckLevel(engine::SceneObject& level, const std::string& mapName) {
+    if (!level.GetComponentInChildren<PlayerGroupControl>(true)) {
+        engine::log::Error(
+            "Level/{}: the template has no PlayerGroupControl; there is no crowd to play", mapName);
+    }
+    std::vector<engine::Collider*> colliders;
+    level.GetComponentsInChildren<engine::Collider>(colliders, true);
+    const bool finish = std::any_of(colliders.begin(), colliders.end(), [](engine::Collider* c) {
+        return c->Owner()->CompareTag("Target");
+    });
+    if (!finish) {
+        engine::log::Error(
+            "Level/{}: the template has no finish marker (a collider tagged \"Target\"); the level "
+            "cannot end",
+            mapName);
+    }
 }
 
 }  // namespace
@@ -70,6 +100,7 @@ void GameScene::CreateScene(int dataID) {
     engine::SceneObject* level =
         engine::Instantiate("Level/" + currentMapData.mapName, GetTransform());
     if (!level) return;
+    CheckLevel(*level, currentMapData.mapName);
     currrentLevel = level->GetComponentInChildren<LevelControl>(true);
     if (currrentLevel) {
         currrentLevel->InitMapData(currentMapData);

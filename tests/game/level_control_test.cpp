@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../data/log_capture.h"
@@ -22,6 +24,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/text_label.h"
 #include "engine/tween/tween_system.h"
+#include "game/game_scene.h"
 
 
 using namespace game;
@@ -126,4 +129,40 @@ TEST_F(LevelTemplates, AGateTheMapLeavesOutMultipliesByWhatItShows) {
         EXPECT_EQ(gates[i]->doorText->GetComponent<engine::TextLabel>()->text, "x2");
         EXPECT_EQ(gates[i]->mutiple, 2);
     }
+}
+
+// A level template a designer broke (no crowd, no finish marker, a gate without its label, a
+// collider of no size) still builds, and each fault is named when it is built.
+TEST_F(LevelTemplates, WhatALevelCannotBePlayedWithoutIsReportedWhenItIsBuilt) {
+    const std::vector<std::string> roots = engine::Assets::Roots();
+    engine::Assets::AddRootFront(CROWDKEEP_TEST_DIR "/fixtures");
+    const DataCenter saved = G::dc;
+    G::dc.gd = data_.gd;
+    MapData broken;
+    broken.id = 99;
+    broken.mapName = "Broken";
+    G::dc.gd.mapDict[99] = broken;
+    auto* scene = engine::SceneObject::Create("GameScene")->AddComponent<GameScene>();
+    testing_support::LogCapture log;
+    scene->CreateScene(99);
+    const auto errors = log.Texts(spdlog::level::err);
+    const auto has = [](const std::vector<std::string>& lines, const std::string& text) {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    };
+    EXPECT_TRUE(has(errors, "GameScene/Broken/Gate0: the gate has no \"DoorText\" child; its "
+                            "multiplier is not shown"));
+    EXPECT_TRUE(has(errors,
+                    "Level/Broken: the template has no PlayerGroupControl; there is no crowd to play"));
+    EXPECT_TRUE(has(errors, "Level/Broken: the template has no finish marker (a collider tagged "
+                            "\"Target\"); the level cannot end"));
+    EXPECT_TRUE(has(log.Texts(spdlog::level::warn),
+                    "GameScene/Broken/Gate0: the collider has no size and touches nothing"));
+    // The shipped levels have everything: building one says nothing of the kind.
+    testing_support::LogCapture quiet;
+    scene->CreateScene(1);
+    EXPECT_TRUE(quiet.Texts(spdlog::level::err).empty());
+    EXPECT_TRUE(quiet.Texts(spdlog::level::warn).empty());
+    G::dc = saved;
+    engine::Assets::SetRoots(roots);
+    engine::Assets::ClearCache();
 }

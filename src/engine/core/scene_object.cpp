@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/transform.h"
 
 namespace engine {
 
@@ -176,6 +177,14 @@ void DontDestroyOnLoad(SceneObject* object) {
         for (Transform* k : o->GetTransform()->Children()) stack.push_back(k->Owner());
     }
     r->AfterParentChange();
+}
+
+std::string ObjectPath(const SceneObject& object) {
+    std::string path = object.Name();
+    for (const Transform* t = object.GetTransform()->Parent(); t; t = t->Parent()) {
+        path = t->Owner()->Name() + "/" + path;
+    }
+    return path;
 }
 
 }  // namespace engine

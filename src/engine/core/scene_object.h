@@ -161,6 +161,10 @@ void Destroy(SceneObject* object, float delay);
 // Moves a root object (or the root of `object`) to the persistent scene that survives loads.
 void DontDestroyOnLoad(SceneObject* object);
 
+// "GameScene/Map1/Gate0": the object's name after its ancestors', for messages that must say
+// which object of a scene or template is meant.
+std::string ObjectPath(const SceneObject& object);
+
 template <class T>
 T* Component::GetComponent() const {
     return owner_->GetComponent<T>();

@@ -66,6 +66,7 @@ struct ColliderProxy {
     int slot = -1;          // index in World::slots_ while in the world
     uint32_t serial = 0;    // new for every entry into the world; pairs refer to it
     bool inWorld = false;
+    bool warnedEmpty = false;  // "touches nothing" is said once per collider
     bool trigger = false;
     bool primary = false;       // this collider carries `body`'s simulation
     bool character = false;

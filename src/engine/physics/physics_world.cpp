@@ -102,6 +102,14 @@ private:
     static bool Still(const btRigidBody* body) { return body->getAngularVelocity().isZero(); }
 };
 
+bool HasNoExtent(const Collider::ShapeParams& s) {
+    switch (s.kind) {
+        case 0: return s.size == glm::vec3(0.0f);
+        case 1: return s.radius == 0.0f;
+        default: return s.radius == 0.0f && s.height == 0.0f;
+    }
+}
+
 uint64_t PairKey(uint32_t a, uint32_t b) {
     return (static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
 }
@@ -258,7 +266,7 @@ World::World() {
     gDbvtMargin = kBroadphaseLeafMargin;
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     dynamics_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                          solver_.get(), config_.get());
+                                                solver_.get(), config_.get());
     // Static colliders never move by themselves: recomputing their bounds every step is the
     // largest fixed cost of a big static level.
     dynamics_->setForceUpdateAllAabbs(false);
@@ -306,6 +314,11 @@ void World::Add(Collider* c) {
     active_.push_back(p);
 
     p->params = c->Shape();
+    if (!p->warnedEmpty && HasNoExtent(p->params)) {
+        // Usually a template typo (a size left at 0): the collider silently never fires.
+        p->warnedEmpty = true;
+        log::Warn("{}: the collider has no size and touches nothing", ObjectPath(*p->owner));
+    }
     p->character = p->params.character;
     p->centre = c->center;
     p->trigger = c->isTrigger;
