@@ -11,11 +11,7 @@ void RecordReader::Problem(const std::string& where, const std::string& what) {
 }
 
 std::string RecordReader::CleanMessage(const std::string& what) {
-    if (what.rfind("[json.exception.", 0) == 0) {
-        const size_t end = what.find("] ");
-        if (end != std::string::npos) return what.substr(end + 2);
-    }
-    return what;
+    return engine::CleanJsonMessage(what);
 }
 
 bool RecordReader::SameValue(const engine::Json& given, const engine::Json& read) {

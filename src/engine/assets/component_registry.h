@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/behaviour.h"
+#include "engine/assets/json_mapper.h"
 #include "engine/assets/template.h"
 #include "engine/core/component.h"
 #include "engine/core/mathf.h"
@@ -61,7 +62,7 @@ struct FieldCodec {
             out = j.get<T>();
             return true;
         } catch (const std::exception& e) {
-            ctx.Error(e.what());
+            ctx.Error(CleanJsonMessage(e.what()));
             return false;
         }
     }

@@ -2,11 +2,19 @@
 
 namespace engine {
 
+std::string CleanJsonMessage(const std::string& what) {
+    if (what.rfind("[json.exception.", 0) == 0) {
+        const size_t end = what.find("] ");
+        if (end != std::string::npos) return what.substr(end + 2);
+    }
+    return what;
+}
+
 std::optional<Json> ParseJson(std::string_view text, std::string* error) {
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& e) {
-        if (error) *error = e.what();
+        if (error) *error = CleanJsonMessage(e.what());
         return std::nullopt;
     }
 }

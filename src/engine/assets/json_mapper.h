@@ -17,6 +17,10 @@ namespace engine {
 
 using Json = nlohmann::json;
 
+// The library's message without its "[json.exception.parse_error.101] " prefix: the player or
+// designer reads what is wrong and where, not the exception's id.
+std::string CleanJsonMessage(const std::string& what);
+
 // Parses `text`; on failure returns nullopt and, when `error` is given, sets it to a message with
 // the byte offset of the fault.
 std::optional<Json> ParseJson(std::string_view text, std::string* error = nullptr);
@@ -26,7 +30,7 @@ std::optional<T> FromJson(const Json& j, std::string* error = nullptr) {
     try {
         return j.get<T>();
     } catch (const std::exception& e) {
-        if (error) *error = e.what();
+        if (error) *error = CleanJsonMessage(e.what());
         return std::nullopt;
     }
 }

@@ -202,9 +202,20 @@ OpenResult LoadRows(sqlite3* db, const std::string& path,
             (*out)[std::move(key)] = st.Text(3);
             continue;
         }
-        spdlog::error(
-            "Preferences file {}: key '{}' of type {} holds a stored {} value; ignoring it", path,
-            key, type, storage);
+        static constexpr const char* kTypeNames[] = {"int", "float", "string"};
+        if (type < kInt || type > kString) {
+            spdlog::error("Preferences file {}: key '{}' has the unknown type code {}; ignoring it",
+                          path, key, type);
+        } else if (type == kInt && storage == "integer") {
+            spdlog::error(
+                "Preferences file {}: key '{}' holds {}, which is out of range for an int; "
+                "ignoring it",
+                path, key, static_cast<long long>(sqlite3_column_int64(s, 3)));
+        } else {
+            spdlog::error(
+                "Preferences file {}: key '{}' is an {} but holds a stored {} value; ignoring it",
+                path, key, kTypeNames[type], storage);
+        }
     }
     if (rc != SQLITE_DONE) return Classify(db, rc, "reading values");
     return {OpenStatus::Ok, ""};

@@ -368,7 +368,13 @@ TEST_F(PrefsTest, RowsThatDoNotFitTheirTypeAreSkipped) {
     EXPECT_FALSE(Prefs::HasKey("huge"));
     EXPECT_FALSE(Prefs::HasKey("textint"));
     EXPECT_FALSE(Prefs::HasKey("oddtype"));
-    EXPECT_NE(Log().find("'huge'"), std::string::npos) << Log();
+    // Each line says what is wrong with the row.
+    EXPECT_NE(Log().find("'huge' holds 9999999999, which is out of range for an int"),
+              std::string::npos)
+        << Log();
+    EXPECT_NE(Log().find("'textint' is an int but holds a stored text value"), std::string::npos)
+        << Log();
+    EXPECT_NE(Log().find("'oddtype' has the unknown type code 9"), std::string::npos) << Log();
     EXPECT_TRUE(DamagedCopies(dir_).empty());
 }
 
