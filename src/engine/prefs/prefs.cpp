@@ -226,6 +226,8 @@ OpenResult OpenDatabase(const std::string& path, sqlite3** db,
                         std::map<std::string, Value, std::less<>>* values) {
     *db = nullptr;
     values->clear();
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return {OpenStatus::Failed, "it is a folder, not a file"};
     int rc = sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK && fs::exists(path)) {
         // A file we may read but not write still gives the player their values; Save() reports.
