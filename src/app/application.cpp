@@ -171,7 +171,7 @@ int RunApplication(int argc, char** argv) {
         engine::Physics physics;
         engine::RegisterEngineComponents();
         game::RegisterGameComponents();
-        game::ApplyLayerCollisions();
+        game::ApplyEngineSettings();
         // Input runs first in every frame, then the interface's event system.
         engine::Input::Install();
         engine::Ui::Install();

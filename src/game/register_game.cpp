@@ -6,6 +6,7 @@
 #include "common/audio_manager.h"
 #include "engine/anim/animation_events.h"
 #include "engine/anim/animator.h"
+#include "engine/core/time.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/physics.h"
@@ -39,6 +40,11 @@ using engine::ComponentRegistry;
 
 void ApplyLayerCollisions() {
     engine::Physics::IgnoreLayerCollision(kUnitLayer, kGroundLayer);
+}
+
+void ApplyEngineSettings() {
+    ApplyLayerCollisions();
+    engine::Time::SetMaxDelta(kMaxFrameTime);
 }
 
 void RegisterGameComponents() {

@@ -18,4 +18,13 @@ inline constexpr int kGroundLayer = 13;
 // Everything else (traps, pickups, other units, dropped weapons) still meets them.
 void ApplyLayerCollisions();
 
+// The longest frame the game lets pass at once. The crowd runs 20 units a second and its leader
+// must meet every gate, 0.6 deep, with a capsule 0.52 wide: a frame of 0.05 s moves it 1.0, so
+// the leader is inside every gate in at least one frame. A slower screen plays slower instead of
+// running through gates.
+inline constexpr float kMaxFrameTime = 0.05f;
+
+// The whole of the game's engine set-up for a run: the layer matrix and the frame time cap.
+void ApplyEngineSettings();
+
 }  // namespace game

@@ -46,6 +46,23 @@ TEST_F(UnitTest, TheLeaderTakesAGateOnceAndTheGateClosesItself) {
     EXPECT_EQ(crowd->GetGroupCount(), 8);  // only the leader read the gate, once
 }
 
+// On a screen drawing a few frames a second the crowd would move several units per frame and
+// jump over a gate; the game's frame time cap makes it run slower instead.
+TEST_F(UnitTest, ACrowdOnASlowScreenStillTakesTheGateOnItsWay) {
+    game::ApplyEngineSettings();
+    PlayerGroupControl* crowd = MakeCrowd(4);
+    const glm::vec3 lead = crowd->role->GetTransform()->Position();
+    for (float ahead : {10.0f, 21.3f, 32.7f}) {  // at several offsets from the frame grid
+        engine::BoxCollider* gate =
+            Box("Multiple", lead + glm::vec3(0, 0.5f, ahead), {16, 3, 0.6f});
+        gate->Owner()->AddComponent<Mutiple>()->IninDoor(2);
+    }
+    crowd->TouchStart();
+    for (int i = 0; i < 50; ++i) engine_->Frame(0.25);  // 4 frames a second
+    EXPECT_GT(crowd->GetTransform()->Position().z, lead.z + 34.0f) << "the crowd ran past them";
+    EXPECT_EQ(crowd->GetGroupCount(), 32);  // 4 x 2 x 2 x 2
+}
+
 TEST_F(UnitTest, AGateOfOneShowsX1AndStillCloses) {
     PlayerGroupControl* crowd = MakeCrowd(4);
     engine::BoxCollider* gate = AtLeader(crowd, "Multiple", {16, 3, 0.5f});

@@ -10,6 +10,7 @@ struct TimeState {
     float unscaledDelta = 0.0f;
     float scale = 1.0f;
     float fixedStep = Time::kDefaultFixedStep;
+    float maxDelta = Time::kDefaultMaxDelta;
     double sinceStart = 0.0;
     double realSinceStart = 0.0;
     uint64_t frameCount = 0;
@@ -28,6 +29,10 @@ float Time::FixedStep() { return g_time.fixedStep; }
 void Time::SetFixedStep(float s) {
     if (s > 0.0f) g_time.fixedStep = s;
 }
+float Time::MaxDelta() { return g_time.maxDelta; }
+void Time::SetMaxDelta(float s) {
+    if (s > 0.0f) g_time.maxDelta = s;
+}
 double Time::SinceStart() { return g_time.sinceStart; }
 double Time::RealSinceStart() { return g_time.realSinceStart; }
 uint64_t Time::FrameCount() { return g_time.frameCount; }
@@ -37,7 +42,7 @@ void Time::Reset() { g_time = TimeState{}; }
 
 void Time::BeginFrame(double realDelta) {
     // Clocks add up in double so a long headless run of 1/60 s frames keeps exact-looking times.
-    const double real = std::clamp(realDelta, 0.0, static_cast<double>(kMaxDelta));
+    const double real = std::clamp(realDelta, 0.0, static_cast<double>(g_time.maxDelta));
     g_time.unscaledDelta = static_cast<float>(real);
     g_time.delta = static_cast<float>(real * g_time.scale);
     g_time.sinceStart += real * g_time.scale;

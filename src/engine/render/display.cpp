@@ -28,6 +28,7 @@ std::unique_ptr<Display> Display::Open(Engine& engine, const Options& o, std::st
         return nullptr;
     }
     d->engine_ = &engine;
+    d->hiddenWindow_ = o.hidden;
     Display* raw = d.get();
     d->window_->AddEventListener([raw](const SDL_Event& e) { raw->OnWindowEvent(e); });
     d->hook_ = engine.AddHook(Phase::Draw, [raw] {
@@ -73,13 +74,20 @@ Display::~Display() {
 }
 
 bool Display::BeginFrame() {
+    bool open = window_->PumpEvents();
+    bool waited = false;
+    while (open && paused_ && !hiddenWindow_) {
+        open = window_->WaitEvents(100);
+        waited = true;
+    }
     const auto now = std::chrono::steady_clock::now();
-    if (last_.time_since_epoch().count() != 0) {
+    // After a pause the frame takes the last frame's length, not the time spent away.
+    if (last_.time_since_epoch().count() != 0 && !waited) {
         delta_ = std::chrono::duration<float>(now - last_).count();
     }
     last_ = now;
     frameStart_ = now;
-    return window_->PumpEvents();
+    return open;
 }
 
 void Display::EndFrame() {

@@ -32,7 +32,9 @@ public:
     static std::unique_ptr<Display> Open(Engine& engine, const Options& options, std::string& error);
     ~Display();
 
-    // Pumps window events; false once the window was closed.
+    // Pumps window events; false once the window was closed. While the application is paused
+    // (minimised, sent to the background) it waits for it to come back, as a phone holds a
+    // backgrounded game: no frames run and the paused time is not game time.
     bool BeginFrame();
     // Real seconds since the previous frame began (1/60 for the first).
     float FrameDelta() const { return delta_; }
@@ -51,6 +53,7 @@ private:
     Engine* engine_ = nullptr;
     int hook_ = 0;
     bool paused_ = false;  // the application calls last said "paused"
+    bool hiddenWindow_ = false;  // opened hidden (tests, off-screen work): never waits
     void OnWindowEvent(const SDL_Event& e);
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;

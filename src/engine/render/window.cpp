@@ -119,6 +119,11 @@ bool Window::PumpEvents() {
     return !quit_;
 }
 
+bool Window::WaitEvents(int timeoutMs) {
+    SDL_WaitEventTimeout(nullptr, timeoutMs);
+    return PumpEvents();
+}
+
 void Window::SwapBuffers() { SDL_GL_SwapWindow(sdl_->window); }
 
 void Window::DrawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(sdl_->window, &width, &height); }

@@ -35,6 +35,8 @@ public:
     // Handles pending events: close requests, size changes (Screen::SetSize follows the drawable
     // size) and hands each event to the listeners (input readers). False once quitting.
     bool PumpEvents();
+    // Sleeps until an event comes or `timeoutMs` pass, then handles the pending events.
+    bool WaitEvents(int timeoutMs);
     void RequestQuit() { quit_ = true; }
     void SwapBuffers();
     void DrawableSize(int& width, int& height) const;

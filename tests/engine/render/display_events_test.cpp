@@ -2,8 +2,10 @@
 // pause while the window is minimised or hidden, said once per change.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL.h>
@@ -52,6 +54,33 @@ TEST(DisplayEvents, WindowFocusAndMinimisingBecomeApplicationCalls) {
     Push(SDL_WINDOWEVENT_FOCUS_GAINED);
     display->BeginFrame();
     EXPECT_EQ(log, (std::vector<std::string>{"blur", "pause", "resume", "focus"}));
+}
+
+// A minimised game is held like a backgrounded phone game: the loop does not come back for a
+// frame until the window is restored, and the time away is not the next frame's length.
+TEST(DisplayEvents, AMinimisedWindowHoldsTheLoopUntilItIsRestored) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    engine::Engine engine;
+    engine::Display::Options o;
+    o.width = 64;
+    o.height = 64;
+    o.vsync = false;
+    std::string error;
+    auto display = engine::Display::Open(engine, o, error);
+    if (!display) GTEST_SKIP() << "no GL context here: " << error;
+    display->BeginFrame();
+    Push(SDL_WINDOWEVENT_MINIMIZED);
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    std::thread restore([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Push(SDL_WINDOWEVENT_RESTORED);  // SDL's event queue takes pushes from any thread
+    });
+    EXPECT_TRUE(display->BeginFrame());
+    const double held = std::chrono::duration<double>(Clock::now() - t0).count();
+    restore.join();
+    EXPECT_GE(held, 0.25) << "the loop ran on while minimised";
+    EXPECT_LT(display->FrameDelta(), 0.2f) << "the time away became game time";
 }
 
 }  // namespace
