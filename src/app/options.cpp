@@ -89,8 +89,8 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
     }
     // An empty name given on purpose ("--trace \"\"") is a mistake, not "not given".
     const std::pair<const char*, const std::string*> named[] = {
-        {"--profile", &o.profileDir}, {"--trace", &o.traceFile},       {"--screenshot", &o.screenshotFile},
-        {"--input", &o.inputFile},    {"--scene", &o.scene}};
+        {"--profile", &o.profileDir}, {"--trace", &o.traceFile}, {"--screenshot", &o.screenshotFile},
+        {"--input", &o.inputFile}, {"--scene", &o.scene}};
     for (const auto& [flag, value] : named) {
         if (app.count(flag) && value->empty()) {
             error = std::string(flag) + ": the name is empty";

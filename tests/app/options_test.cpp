@@ -108,8 +108,8 @@ TEST(Options, ARunNeverWritesOverWhatItKeepsOrReads) {
         EXPECT_EQ(Contents(script), press) << what;
     }
     // A refused start in a new profile leaves no save behind at all.
-    EXPECT_EQ(RunGame({"--headless", "--frames", "1", "--profile", dir + "q", "--level", "4", "--input",
-                   dir + "missing.jsonl"}),
+    EXPECT_EQ(RunGame({"--headless", "--frames", "1", "--profile", dir + "q", "--level", "4",
+                       "--input", dir + "missing.jsonl"}),
               2);
     EXPECT_FALSE(fs::exists(dir + "q/prefs.db"));
 }

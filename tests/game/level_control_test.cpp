@@ -151,8 +151,8 @@ TEST_F(LevelTemplates, WhatALevelCannotBePlayedWithoutIsReportedWhenItIsBuilt) {
     };
     EXPECT_TRUE(has(errors, "GameScene/Broken/Gate0: the gate has no \"DoorText\" child; its "
                             "multiplier is not shown"));
-    EXPECT_TRUE(has(errors,
-                    "Level/Broken: the template has no PlayerGroupControl; there is no crowd to play"));
+    EXPECT_TRUE(has(
+        errors, "Level/Broken: the template has no PlayerGroupControl; there is no crowd to play"));
     EXPECT_TRUE(has(errors, "Level/Broken: the template has no finish marker (a collider tagged "
                             "\"Target\"); the level cannot end"));
     EXPECT_TRUE(has(log.Texts(spdlog::level::warn),

@@ -3,7 +3,8 @@
 // Delta() is scaled game time, capped at MaxDelta() so a stall (a debugger, a slow load) does not
 // make the world jump; inside physics-step calls it is the fixed step. UnscaledDelta() is the real
 // frame time (capped the same way). Below 1 / MaxDelta() frames a second, the game runs slower
-// than the clock instead of moving objects further per frame than its colliders can follow. Time scale 0 stops scaled waits, scaled tweens and physics.
+// than the clock instead of moving objects further per frame than its colliders can follow.
+// Time scale 0 stops scaled waits, scaled tweens and physics.
 // Headless runs use fixed 1/60 s frames, so a seeded headless run is deterministic.
 #pragma once
 
