@@ -57,7 +57,7 @@ def write_materials():
     for i, c in enumerate(SKINS):
         write(f"Materials/Skin{i}.json", {"color": c})
     write("Materials/Neutral.json", {"color": "#B9BEC9"})
-    write("Materials/Steel.json", {"color": "#D5DEE8"})
+    write("Materials/Steel.json", {"color": "#7F8C9D"})
     write("Materials/ShieldRed.json", {"color": "#D8423A"})
     write("Materials/Spike.json", {"color": "#8E96A3"})
     write("Materials/TrapBase.json", {"color": "#C8323C"})
