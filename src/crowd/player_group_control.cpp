@@ -631,14 +631,17 @@ void PlayerGroupControl::SetNewLead(RoleControl* oldLead) {
 
 void PlayerGroupControl::HideRoleRepace() {
     if (!CrowdGrowth::CanRefill(GetGroupCount(), currentHideRoles, limitMaxRoles)) return;
+    // Out of the pool at its place, so that joining pulls it in only when that place lies
+    // outside the disc (see MultipleRole).
+    const float x = engine::Random::Range(-7.0f, 7.0f);
+    const float z = engine::Random::Range(-5.0f, 2.0f);
+    const glm::vec3 local(x, RingCentre().y, z);
     engine::SceneObject* o = ObjectPoolManager::instance().GetObject(
-        std::string(G::ROLEPOOL), glm::vec3(0.0f), glm::vec3(0.0f), 0.0f);
+        std::string(G::ROLEPOOL), GetTransform()->TransformPoint(local), glm::vec3(0.0f), 0.0f);
     RoleControl* unit = o ? o->GetComponent<RoleControl>() : nullptr;
     if (!unit) return;
     AddNewMember(unit, true);
-    const glm::vec3 centre = RingCentre();
-    unit->GetTransform()->SetLocalPosition(glm::vec3(engine::Random::Range(-7.0f, 7.0f), centre.y,
-                                                     engine::Random::Range(-5.0f, 2.0f)));
+    unit->GetTransform()->SetLocalPosition(local);
     unit->StartMove();
     unit->isLead = false;
     currentHideRoles -= 1;

@@ -383,15 +383,20 @@ void RoleControl::DropEquipment() {
 
 RoleControl* RoleControl::MultipleRole(const glm::vec3& pos, float offset) {
     if (!parent) return nullptr;
+    // The clone comes out of the pool where it will stand: joining checks whether a member is
+    // inside the disc, and a clone still at the pool's spot (far behind a crowd that has run
+    // down the track) would be pulled into the middle after it was placed.
+    const float u = engine::Random::Range(-offset, offset);
+    const float v = engine::Random::Range(-offset, offset);
+    const glm::vec3 local = pos + glm::vec3(u, 0.0f, v);
     engine::SceneObject* o = ObjectPoolManager::instance().GetObject(
-        std::string(G::ROLEPOOL), glm::vec3(0.0f, -2.0f, 0.0f), glm::vec3(0.0f), 0.0f);
+        std::string(G::ROLEPOOL), parent->GetTransform()->TransformPoint(local), glm::vec3(0.0f),
+        0.0f);
     RoleControl* unit = o ? o->GetComponent<RoleControl>() : nullptr;
     if (!unit) return nullptr;
     unit->isLead = false;
     parent->AddNewMember(unit, false);
-    const float u = engine::Random::Range(-offset, offset);
-    const float v = engine::Random::Range(-offset, offset);
-    unit->GetTransform()->SetLocalPosition(pos + glm::vec3(u, 0.0f, v));
+    unit->GetTransform()->SetLocalPosition(local);
     unit->StartUpAnimation();
     return unit;
 }

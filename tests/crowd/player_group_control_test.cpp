@@ -168,6 +168,21 @@ TEST_F(CrowdTest, AnEmptiedCrowdKeepsItsLeaderReferenceAndLosesTheLevel) {
     EXPECT_FALSE(crowd->Enabled());  // the result: the crowd's per-frame work is off
 }
 
+// A clone placed inside the disc stays where it was put, however far the crowd has run: the
+// pull-in is for members outside the disc.
+TEST_F(CrowdTest, AClonePlacedInsideTheDiscStaysWhereItIsPut) {
+    PlayerGroupControl* crowd = MakeCrowd(1);
+    crowd->TouchStart();
+    Seconds(3.0f);  // 60 units down the track
+    const float R = crowd->formation.currentRange;
+    const glm::vec3 at(0.8f * R, crowd->LimitCenterY(), 0.0f);
+    RoleControl* clone = crowd->role->MultipleRole(at, 0.0f);
+    ASSERT_NE(clone, nullptr);
+    Frames(3);
+    EXPECT_NEAR(clone->GetTransform()->LocalPosition().x, at.x, 1e-3f);
+    EXPECT_NEAR(clone->GetTransform()->LocalPosition().z, at.z, 1e-3f);
+}
+
 TEST_F(CrowdTest, AtTheFinishMarkerTheCrowdStopsForGood) {
     PlayerGroupControl* crowd = MakeCrowd(5);
     Box("Target", {0, 1, 10}, {20, 2, 0.5f});
