@@ -27,9 +27,12 @@ JoystickStep Joystick::Step(glm::vec2 c, glm::vec2 finger, float reach, bool fix
     if (len > reach) o = len > 0.0f ? o * (reach / len) : glm::vec2(0.0f);
     s.knob = c + o;
     s.center = c;
-    // Beyond the reach the finger has left the knob: the base follows it.
+    // Beyond the reach the finger has left the knob: the base follows it, and the knob (a child
+    // of the base) goes with it, so the stick still points from the base to the finger. (Read
+    // from the knob as placed before the base moved, a drag of over twice the reach in one
+    // frame would point backwards.)
     if (!fixed && glm::length(finger - s.knob) > 0.00001f) s.center = c + (finger - s.knob);
-    s.direction = UnitOrZero(s.knob - s.center);
+    s.direction = UnitOrZero(o);
     return s;
 }
 
@@ -65,7 +68,7 @@ void Joystick::OnUpdate() {
     const JoystickStep s = Step(center->ScreenPosition(), m, reach, fixedJoystick);
     knob->SetScreenPosition(s.knob);
     center->SetScreenPosition(s.center);
-    direction = openJoystick ? UnitOrZero(s.knob - center->ScreenPosition()) : glm::vec2(0.0f);
+    direction = openJoystick ? s.direction : glm::vec2(0.0f);
 }
 
 }  // namespace game

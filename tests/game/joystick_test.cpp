@@ -32,6 +32,9 @@ TEST(JoystickStep, KnobStaysWithinReachAndTheBaseFollowsBeyondIt) {
     s = Joystick::Step({100, 100}, {400, 100}, 100.0f, false);
     EXPECT_EQ(s.knob, glm::vec2(200, 100));
     EXPECT_EQ(s.center, glm::vec2(300, 100));
+    EXPECT_EQ(s.direction, glm::vec2(1, 0));  // still towards the finger, three reaches away
+    s = Joystick::Step({100, 100}, {100, 50}, 10.0f, false);  // up, five reaches in one frame
+    EXPECT_EQ(s.direction, glm::vec2(0, -1));
     // A fixed stick keeps its base.
     s = Joystick::Step({100, 100}, {400, 100}, 100.0f, true);
     EXPECT_EQ(s.center, glm::vec2(100, 100));
@@ -94,6 +97,10 @@ TEST_F(StickTest, AppearsUnderThePressPointsTheDragAndResetsOnRelease) {
     Frame();
     EXPECT_NEAR(stick->direction.x, 1.0f, 1e-4f);
     EXPECT_NEAR(stick->direction.y, 0.0f, 1e-4f);
+    // A fast drag, several reaches in one frame: the base follows and the stick still points on.
+    engine::Input::QueueTouch(engine::TouchEventType::Move, 0, {520, 500});
+    Frame();
+    EXPECT_NEAR(stick->direction.x, 1.0f, 1e-4f);
     stick->openJoystick = false;
     Frame();
     EXPECT_EQ(stick->direction, glm::vec2(0.0f));
