@@ -3,6 +3,8 @@
 // 20 units per second, and a seeded run repeats itself exactly.
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -15,7 +17,7 @@
 namespace {
 
 std::string Temp(const std::string& name) {
-    return ::testing::TempDir() + name;
+    return testing_support::ProcessTempDir() + name;
 }
 
 std::vector<nlohmann::json> RunGame(const std::string& script, const std::string& tag) {

@@ -2,6 +2,8 @@
 // runs that could not do what was asked stop before the first frame.
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,7 +52,7 @@ TEST(Options, OddValuesAreRefusedNamingWhatIsWrong) {
 }
 
 TEST(Options, AScreenshotThatCannotBeMadeStopsTheRunBeforeItStarts) {
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = testing_support::ProcessTempDir();
     const std::vector<std::vector<std::string>> cases = {
         {"--headless", "--screenshot", dir + "shot.png"},  // nothing is drawn headless
         {"--screenshot", dir + "shot.jpg"},                // only PNG is written
@@ -82,7 +84,7 @@ std::string Contents(const std::string& path) {
 // frame; a run that refuses to start must not have changed the saves either.
 TEST(Options, ARunNeverWritesOverWhatItKeepsOrReads) {
     namespace fs = std::filesystem;
-    const std::string dir = ::testing::TempDir() + "opt_keep/";
+    const std::string dir = testing_support::ProcessTempDir() + "opt_keep/";
     fs::remove_all(dir);
     fs::create_directories(dir + "folder");
     const std::string profile = dir + "p";

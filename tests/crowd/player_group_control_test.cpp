@@ -8,6 +8,7 @@
 #include "crowd/role_die_fx_all.h"
 #include "engine/core/trace.h"
 #include "engine/render/material.h"
+#include "temp_dir.h"
 #include "ui/shopping_ui.h"
 
 using namespace game;
@@ -221,7 +222,7 @@ TEST_F(CrowdTest, TheCrowdRunsTwentyUnitsPerSecondAndSteersWithinTheTrack) {
 }
 
 TEST_F(CrowdTest, TheTraceRecordsTheCrowdEveryHalfSecondAndEveryGate) {
-    const std::string path = ::testing::TempDir() + "crowd_trace.jsonl";
+    const std::string path = testing_support::ProcessTempDir() + "crowd_trace.jsonl";
     ASSERT_TRUE(engine::Trace::Open(path));
     PlayerGroupControl* crowd = MakeCrowd(4);
     crowd->TouchStart();
