@@ -10,6 +10,7 @@
 #include "content/mutiple.h"
 #include "crowd/group_control_base.h"
 #include "crowd/role_animation_event.h"
+#include "crowd/role_group.h"
 #include "data/g.h"
 #include "engine/anim/animator.h"
 #include "engine/core/mathf.h"
@@ -154,7 +155,11 @@ void RoleControl::HandleContact(engine::SceneObject* other) {
         if (m && m != this && !m->isDie) {
             if (m->roleType == RoleType::None) {
                 if (!m->parent) {
-                    if (parent) parent->AddNewMember(m, false);
+                    if (parent) {
+                        const int before = parent->GetGroupCount();
+                        parent->AddNewMember(m, false);
+                        RoleGroup::TraceJoin(1, before, parent->GetGroupCount());
+                    }
                 } else if (parent && !(m->parent == parent.Get())) {
                     m->parent->GroupJoin(parent.Get());
                 }

@@ -6,6 +6,7 @@
 #include "data/g.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/trace.h"
 #include "game/level_control.h"
 
 namespace game {
@@ -67,18 +68,29 @@ void RoleGroup::AddNewMember(RoleControl* member, bool) {
     roleGroup.emplace_back(member);
 }
 
+void RoleGroup::TraceJoin(int joined, int visibleBefore, int visibleAfter) {
+    // A full crowd counts joiners in its reserve, so "visibleAfter" may stay where it was.
+    engine::Trace::Write("join", {{"joined", joined},
+                                  {"visibleBefore", visibleBefore},
+                                  {"visibleAfter", visibleAfter}});
+}
+
 void RoleGroup::GroupJoin(GroupControlBase* group) {
     if (isJoining || !group) return;
     isJoining = true;
+    const int before = group->GetGroupCount();
+    int joined = 0;
     const auto members = roleGroup;
     for (const auto& m : members) {
         // Only units still waiting here: not those that joined, died or went back to the pool.
         if (m && m->roleType == RoleType::None && !m->isDie && m->parent == this &&
             m->Owner()->ActiveInHierarchy()) {
             group->AddNewMember(m.Get(), false);
+            ++joined;
         }
     }
     isJoining = false;
+    if (joined > 0) TraceJoin(joined, before, group->GetGroupCount());
 }
 
 }  // namespace game

@@ -34,6 +34,8 @@ class RoleGroup : public GroupControlBase {
     void AddNewMember(RoleControl* member, bool isInit) override;
     // Hands every member still of no side over to `group`.
     void GroupJoin(GroupControlBase* group) override;
+    // The trace line of neutral units joining a crowd (a whole group, or a lone unit).
+    static void TraceJoin(int joined, int visibleBefore, int visibleAfter);
 
   private:
     void CreateUnits();

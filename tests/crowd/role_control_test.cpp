@@ -8,7 +8,12 @@
 #include "crowd/role_animation_event.h"
 #include "crowd/role_group.h"
 #include "engine/anim/animator.h"
+#include "engine/core/trace.h"
 #include "engine/physics/capsule_collider.h"
+#include "temp_dir.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 using namespace game;
 using crowdtest::CrowdFixture;
@@ -230,10 +235,24 @@ TEST_F(UnitTest, ANeutralGroupJoinsOnlyWhenARunningUnitTouchesIt) {
     Frames(3);
     crowd->TouchStart();
     crowd->isMove = false;  // the units run; the block holds still so the contact stays put
+    const std::string trace = testing_support::ProcessTempDir() + "join_trace.jsonl";
+    ASSERT_TRUE(engine::Trace::Open(trace));
     crowd->rotateMoveParent->GetTransform()->SetPosition(
         first->GetTransform()->Position() - crowd->role->GetTransform()->LocalPosition());
     Frames(3);
+    engine::Trace::Close();
     EXPECT_EQ(crowd->GetGroupCount(), 4);
+    // The trace says where the three came from.
+    std::ifstream in(trace);
+    std::vector<nlohmann::json> joins;
+    for (std::string line; std::getline(in, line);) {
+        const auto j = nlohmann::json::parse(line);
+        if (j["ev"] == "join") joins.push_back(j);
+    }
+    ASSERT_EQ(joins.size(), 1u);
+    EXPECT_EQ(joins[0]["joined"], 3);
+    EXPECT_EQ(joins[0]["visibleBefore"], 1);
+    EXPECT_EQ(joins[0]["visibleAfter"], 4);
     for (const auto& m : group->roleGroup) {
         EXPECT_EQ(m->roleType, RoleType::Player);
         EXPECT_TRUE(m->parent == crowd);
