@@ -68,6 +68,8 @@ struct World {
     std::unique_ptr<engine::TweenSystem> tweens = std::make_unique<engine::TweenSystem>();
 
     World() {
+        // Every world plays the same: a bench's figures must not depend on what ran before it.
+        engine::Random::Seed(1);
         engine::log::SetQuiet(true);
         engine::Screen::SetDrawn(false);  // as in a headless run
         engine::Screen::SetSize(540, 960);
