@@ -22,7 +22,7 @@ const CLI::Validator kWholeNumber(
             return "\"" + v + "\" is too large";
         return "";
     },
-    "N");
+    "");
 
 }  // namespace
 
@@ -33,24 +33,36 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
     CLI::App app{"Crowdkeep - steer a crowd down the track, beat the boss, build a kingdom.",
                  "crowdkeep"};
     app.add_flag("--headless", o.headless, "run without a window; frames are 1/60 s");
-    app.add_option("--frames", o.frames, "quit after N frames (headless: 3600 unless given)")
+    app.add_option("--frames", o.frames,
+                   "quit after N frames, 0 to 100000000 (headless: 3600 unless given)")
+        ->type_name("N")
         ->check(kWholeNumber)
-        ->check(CLI::Range(0, 100000000));
+        ->check(CLI::Range(0, 100000000).description(""));
     app.add_option(
            "--seed", o.seed,
            "seed of the random source (same seed, same run; a new one every run unless given)")
+        ->type_name("N")
         ->check(kWholeNumber);
-    app.add_option("--profile", o.profileDir, "folder for saves and logs");
-    app.add_option("--trace", o.traceFile, "write game events as JSON lines to FILE");
-    app.add_option("--level", o.level, "play level N (stored as the current level)")
+    app.add_option("--profile", o.profileDir,
+                   "folder for saves and the desktop analytics file (default: under "
+                   "$XDG_DATA_HOME or ~/.local/share)")
+        ->type_name("DIR");
+    app.add_option("--trace", o.traceFile, "write game events as JSON lines to FILE")
+        ->type_name("FILE");
+    app.add_option("--level", o.level, "play level N, 1 to 1000000 (stored as the current level)")
+        ->type_name("N")
         ->check(kWholeNumber)
-        ->check(CLI::Range(1, 1000000));
+        ->check(CLI::Range(1, 1000000).description(""));
     std::string size;
-    app.add_option("--size", size, "window or screen size WxH in pixels (default 540x960)");
-    app.add_option("--screenshot", o.screenshotFile, "save the last drawn frame as PNG");
-    app.add_option("--input", o.inputFile, "replay a script of timed touches (JSON lines)");
+    app.add_option("--size", size, "window or screen size in pixels (default 540x960)")
+        ->type_name("WxH");
+    app.add_option("--screenshot", o.screenshotFile, "save the last drawn frame as PNG to FILE")
+        ->type_name("FILE");
+    app.add_option("--input", o.inputFile, "replay a script of timed touches (JSON lines)")
+        ->type_name("FILE");
     app.add_option("--scene", o.scene,
-                   "start in the scene NAME (assets/scenes/NAME.json), e.g. RenderDemo");
+                   "start in the scene NAME (assets/scenes/NAME.json), e.g. RenderDemo")
+        ->type_name("NAME");
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
