@@ -98,6 +98,12 @@ bool SceneManager::LoadScene(std::string_view name) {
         return false;
     }
     std::string n(name);
+    // A scene file that cannot be read is refused now (its error already said why), rather than
+    // switching to an empty scene at the end of the frame.
+    if (!State().builders.count(n) && !Assets::LoadTemplate("scenes/" + n)) {
+        log::Error("scene \"{}\" cannot be read; staying in the current scene", name);
+        return false;
+    }
     Engine::Get().QueueSceneSwitch([n] { Activate(n); });
     return true;
 }

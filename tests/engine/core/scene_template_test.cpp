@@ -128,6 +128,11 @@ TEST_F(SceneTemplateTest, SceneFileLoadsByNameAndIndexWithSceneRelativeReference
     EXPECT_EQ(activated, (std::vector<std::string>{"Boot", "Menu"}));
     EXPECT_FALSE(SceneManager::LoadScene("NoSuchScene"));
     EXPECT_FALSE(SceneManager::LoadScene(7));
+    // A scene file that does not parse is refused at once: the game stays where it is.
+    EXPECT_FALSE(SceneManager::LoadScene("Broken"));
+    Frames(1);
+    EXPECT_EQ(SceneManager::ActiveScene()->Name(), "Menu");
+    EXPECT_NE(SceneObject::Find("Controller"), nullptr);
 }
 
 TEST_F(SceneTemplateTest, AsyncLoadHoldsAtNinetyPercentUntilAllowed) {
