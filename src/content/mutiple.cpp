@@ -22,7 +22,9 @@ void Mutiple::OnCreate() {
 
 void Mutiple::IninDoor(int mut) {
     mutiple = mut;
-    text = "x" + std::to_string(mut);
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on assigning "x" + ... here.
+    text.assign(1, 'x');
+    text += std::to_string(mut);
     if (doorText) {
         if (auto* label = doorText->GetComponentInChildren<engine::TextLabel>(true))
             label->text = text;

@@ -133,7 +133,11 @@ TEST_F(LifecycleTest, DestroyInsideUpdateKeepsDispatchSafeAndRefsGoNull) {
             for (auto& v : *victims) Destroy(v.Get());
         }
     };
-    for (int i = 0; i < 5; ++i) objs.push_back(MakeRecorder("V" + std::to_string(i))->Owner());
+    for (int i = 0; i < 5; ++i) {
+        std::string name = "V";  // appended, not "V" + ...: GCC 12 warns falsely on the latter
+        name += std::to_string(i);
+        objs.push_back(MakeRecorder(name)->Owner());
+    }
     auto* k = SceneObject::Create("K")->AddComponent<Killer>();
     k->victims = &objs;
     Frames(1);
