@@ -363,7 +363,7 @@ void PlayerGroupControl::AddNewMember(RoleControl* member, bool isInit) {
     member->Owner()->SetLayer(kUnitLayer);
     roleGroup.emplace_back(member);
     CheckRoleRange(member);
-    // TODO(ui): PlayUI::ShowJoin() when not in the boss phase and not isInit.
+    if (!isFight && !isInit) ShowPopup(true);
     UpdateText();
     UpdateRangeShow(GetGroupCount());
 }
@@ -482,7 +482,7 @@ void PlayerGroupControl::MultipleGroup(int times) {
         }
     }
     Supplement();
-    // TODO(ui): PlayUI::ShowJoin().
+    ShowPopup(true);
     UpdateText();
     engine::Trace::Write("gate", {{"mul", times},
                                   {"visibleBefore", n},
@@ -606,10 +606,20 @@ void PlayerGroupControl::ReduceMember(RoleControl* member) {
     if (GetGroupCount() == 0 && currentHideRoles == 0 && control) {
         control->JudeJugeVictoryOrDefeat();
     }
-    // TODO(ui): PlayUI::ShowDrop() outside the boss phase.
+    if (!isFight) ShowPopup(false);
     if (GameManager::instance) GameManager::instance->EquipmentShake();
     Invoke(kSupplement, 0.0f, [this] { Supplement(); });
     roleCount = GetGroupCount();
+}
+
+void PlayerGroupControl::ShowPopup(bool grew) {
+    PlayUI* ui = GameManager::instance ? GameManager::instance->playUI.Get() : nullptr;
+    if (!ui) return;
+    if (grew) {
+        ui->ShowJoin();
+    } else {
+        ui->ShowDrop();
+    }
 }
 
 void PlayerGroupControl::SetNewLead(RoleControl* oldLead) {

@@ -145,6 +145,8 @@ class PlayerGroupControl : public GroupControlBase {
     void UpdateText();
     int currentEquipment() const;
     void HideRoleRepace();
+    // The play screen's pop-up for a crowd that grew (join) or shrank (drop).
+    void ShowPopup(bool grew);
     // Spawns one clone at `pos` without a member to spawn it (the member that was to clone has
     // died or left); same result as RoleControl::MultipleRole.
     RoleControl* SpawnClone(const glm::vec3& pos, float offset);

@@ -141,7 +141,9 @@ void RegisterGameComponents() {
         .Field("tipTitle", &PlayUI::tipTitle)
         .Field("guide", &PlayUI::guide)
         .Field("levelPanel", &PlayUI::levelPanel)
-        .Field("progressBar", &PlayUI::progressBar);
+        .Field("progressBar", &PlayUI::progressBar)
+        .Field("join", &PlayUI::join)
+        .Field("drop", &PlayUI::drop);
 }
 
 }  // namespace game

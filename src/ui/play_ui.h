@@ -1,5 +1,5 @@
-// The play screen: the money and level texts, the tip and guide, the level panel and the
-// progress bar.
+// The play screen: the money and level texts, the tip and guide, the level panel, the progress
+// bar, and the pop-ups the crowd shows when it grows or shrinks.
 #pragma once
 
 #include <string>
@@ -22,6 +22,8 @@ public:
     engine::Ref<engine::SceneObject> levelPanel;
     engine::Ref<engine::SceneObject> progressBar;
     engine::Ref<engine::UiImage> progressFill;
+    engine::Ref<engine::SceneObject> join;  // pop-up when the crowd grows
+    engine::Ref<engine::SceneObject> drop;  // pop-up when the crowd shrinks
 
     void UpdateUI(int money, int level);
     void HideTip();
@@ -32,6 +34,9 @@ public:
     void ShowProgress();
     // Fraction of the track run, 0..1.
     void SetProgress(float fraction);
+    // Play the pop-up: it grows in, holds, shrinks away; a pop-up still showing is not restarted.
+    void ShowJoin();
+    void ShowDrop();
 };
 
 }  // namespace game
