@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
@@ -179,6 +180,24 @@ private:
 
 uint32_t CharacterController::Move(const glm::vec3& motion) {
     Transform* t = GetTransform();
+    if (!std::isfinite(motion.x) || !std::isfinite(motion.y) || !std::isfinite(motion.z)) {
+        // A NaN or infinite motion would carry the character out of the world.
+        if (!saidRefused_) {
+            saidRefused_ = true;
+            log::Warn("{}: Move({}, {}, {}) is not a motion physics can use; ignored",
+                      ObjectPath(*Owner()), motion.x, motion.y, motion.z);
+        }
+        return flags_;
+    }
+    if (!Enabled() || !Owner()->ActiveInHierarchy()) {
+        // A switched-off controller has no capsule to sweep: moving it would pass through walls.
+        if (!saidRefused_) {
+            saidRefused_ = true;
+            log::Warn("{}: Move on a character controller that is not active; ignored",
+                      ObjectPath(*Owner()));
+        }
+        return flags_;
+    }
     World* w = World::Current();
     ColliderProxy* p = Proxy();
     if (!w || !p || !p->inWorld) {

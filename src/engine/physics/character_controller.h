@@ -54,6 +54,7 @@ private:
     uint32_t flags_ = CollisionFlags::None;
     glm::vec3 velocity_{0.0f};
     float fallSpeed_ = 0.0f;  // SimpleMove's gravity, accumulated while airborne
+    bool saidRefused_ = false;  // a refused Move is reported once
 };
 
 }  // namespace engine

@@ -71,6 +71,12 @@ void Physics::SetGravity(const glm::vec3& g) {
 }
 
 void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
+    if (layerA < 0 || layerA > 31 || layerB < 0 || layerB > 31) {
+        // Clamped, it would change the matrix of layers nobody named.
+        log::Error("IgnoreLayerCollision({}, {}): layers are 0 to 31; nothing changed", layerA,
+                   layerB);
+        return;
+    }
     if (World* w = World::Current()) w->IgnoreLayerCollision(layerA, layerB, ignore);
 }
 

@@ -68,7 +68,8 @@ public:
 
     // The nearest collider hit by the ray from `origin` along `direction` (need not be unit
     // length) within `maxDistance`, among layers in `layerMask`. A ray starting inside a collider
-    // does not hit that collider.
+    // does not hit that collider. A longer ray than 100 000 units (kInfinity among them) is cast
+    // that far: in floats, hits further out would be meaningless anyway.
     static bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                         uint32_t layerMask, RaycastHit& hit,
                         QueryTriggers triggers = QueryTriggers::Collide);

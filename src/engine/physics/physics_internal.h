@@ -67,6 +67,9 @@ struct ColliderProxy {
     uint32_t serial = 0;    // new for every entry into the world; pairs refer to it
     bool inWorld = false;
     bool warnedEmpty = false;  // "touches nothing" is said once per collider
+    // Its pose is NaN or infinite: it is out of the trees and of Bullet's world until its pose is
+    // sound again (said once when it goes bad).
+    bool badPose = false;
     bool trigger = false;
     bool primary = false;       // this collider carries `body`'s simulation
     bool character = false;

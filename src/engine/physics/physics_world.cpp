@@ -102,6 +102,10 @@ private:
     static bool Still(const btRigidBody* body) { return body->getAngularVelocity().isZero(); }
 };
 
+bool Finite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 bool HasNoExtent(const Collider::ShapeParams& s) {
     switch (s.kind) {
         case 0: return s.size == glm::vec3(0.0f);
@@ -508,6 +512,20 @@ bool World::UpdatePose(ColliderProxy* p) {
         }
     }
     s.ComputeBounds();
+    if (!Finite(s.min) || !Finite(s.max)) {
+        // A NaN or infinite pose (set by a script by mistake) would poison the trees, hiding
+        // every collider near it and corrupting their upkeep: the collider is left out, its
+        // contacts end, until its pose is sound again.
+        if (!p->badPose) {
+            p->badPose = true;
+            log::Warn("{}: the position, rotation or scale is not a number physics can use; the "
+                      "collider is left out until it is",
+                      ObjectPath(*p->owner));
+        }
+        RemoveFromTree(p);
+        return true;
+    }
+    p->badPose = false;
     PlaceInTree(p, displacement);
     return true;
 }
@@ -601,8 +619,15 @@ void World::ApplyBodySettings(ColliderProxy* p) {
     }
     btRigidBody* body = p->btBody.get();
     if (!body || p->bulletDirty || p->kind != BodyKind::Dynamic) return;
-    if (rb->mass != p->appliedMass) {
-        const float m = std::max(rb->mass, 1e-4f);
+    const bool sameMass =
+        rb->mass == p->appliedMass || (std::isnan(rb->mass) && std::isnan(p->appliedMass));
+    if (!sameMass) {
+        // A mass that is not a number (NaN, infinite) would poison the solver: 1 stands in.
+        const float m = std::isfinite(rb->mass) ? std::max(rb->mass, 1e-4f) : 1.0f;
+        if (!std::isfinite(rb->mass)) {
+            log::Warn("{}: the mass {} is not a number physics can use; 1 is used",
+                      ObjectPath(*p->owner), rb->mass);
+        }
         btVector3 inertia(0, 0, 0);
         body->getCollisionShape()->calculateLocalInertia(m, inertia);
         body->setMassProps(m, inertia);
@@ -727,7 +752,7 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
     regions_.clear();
     if (extra) regions_.push_back(*extra);
     for (const ColliderProxy* p : active_) {
-        if (p->kind != BodyKind::Dynamic) continue;
+        if (p->kind != BodyKind::Dynamic || p->badPose) continue;
         glm::vec3 reach(kRegionMargin);
         if (p->btBody && p->inBullet) {
             if (!p->btBody->isActive()) continue;  // asleep: touches only what wakes it
@@ -744,7 +769,7 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
         return false;
     };
     for (ColliderProxy* p : active_) {
-        const bool want = !p->trigger || p->kind == BodyKind::Dynamic;
+        const bool want = (!p->trigger || p->kind == BodyKind::Dynamic) && !p->badPose;
         if (p->inBullet && (p->bulletDirty || !want)) RemoveFromBullet(p);
         if (!want) continue;
         if (p->kind == BodyKind::Kinematic && !near(p->shape.min, p->shape.max)) {
@@ -813,8 +838,11 @@ void World::WriteBack() {
                 toParent = up->WorldToLocal();
                 parentRotationInverse = glm::inverse(up->Rotation());
             }
+            const glm::vec3 local(toParent * glm::vec4(pos, 1.0f));
+            // Under a parent scaled to nothing there is no local pose for it: it keeps its own.
+            if (!Finite(local)) continue;
             tr->SetLocalRotation(parentRotationInverse * rot);
-            tr->SetLocalPosition(glm::vec3(toParent * glm::vec4(pos, 1.0f)));
+            tr->SetLocalPosition(local);
         }
         UpdatePose(p);
         p->bulletStamp = p->poseStamp;

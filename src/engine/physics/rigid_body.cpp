@@ -1,5 +1,9 @@
 #include "engine/physics/rigid_body.h"
 
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics_internal.h"
 
@@ -17,6 +21,18 @@ btRigidBody* Simulated(ColliderProxy* p) {
     if (!p || !p->world) return nullptr;
     p->world->PrepareBody(p);
     return p->kind == BodyKind::Dynamic ? p->btBody.get() : nullptr;
+}
+
+// A NaN or infinite vector handed to the simulation poisons the body and everything it touches:
+// it is refused, and said once for the body.
+bool Refused(const glm::vec3& v, const RigidBody& rb, const char* what, bool& said) {
+    if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return false;
+    if (!said) {
+        said = true;
+        log::Warn("{}: {} ({}, {}, {}) is not a number physics can use; ignored",
+                  ObjectPath(*rb.Owner()), what, v.x, v.y, v.z);
+    }
+    return true;
 }
 }  // namespace
 
@@ -53,7 +69,9 @@ glm::vec3 RigidBody::Velocity() const {
 }
 
 void RigidBody::SetVelocity(const glm::vec3& v) {
-    velocity_ = v;
+    if (Refused(v, *this, "a velocity of", saidNonFinite_)) return;
+    // A kinematic body has no velocity of its own: nothing is kept for when it turns dynamic.
+    velocity_ = isKinematic ? glm::vec3(0.0f) : v;
     if (btRigidBody* b = Simulated(primary_)) {
         b->setLinearVelocity(ToBt(v) * b->getLinearFactor());
         if (v != glm::vec3(0.0f)) b->activate(true);
@@ -67,7 +85,8 @@ glm::vec3 RigidBody::AngularVelocity() const {
 }
 
 void RigidBody::SetAngularVelocity(const glm::vec3& w) {
-    angularVelocity_ = w;
+    if (Refused(w, *this, "an angular velocity of", saidNonFinite_)) return;
+    angularVelocity_ = isKinematic ? glm::vec3(0.0f) : w;
     if (btRigidBody* b = Simulated(primary_)) {
         b->setAngularVelocity(ToBt(w) * b->getAngularFactor());
         if (w != glm::vec3(0.0f)) b->activate(true);
@@ -75,7 +94,7 @@ void RigidBody::SetAngularVelocity(const glm::vec3& w) {
 }
 
 void RigidBody::AddForce(const glm::vec3& force, ForceMode mode) {
-    if (isKinematic) return;
+    if (isKinematic || Refused(force, *this, "a force of", saidNonFinite_)) return;
     btRigidBody* b = Simulated(primary_);
     if (!b) {
         // No simulated collider yet: keep what changes velocity at once.
@@ -95,7 +114,7 @@ void RigidBody::AddForce(const glm::vec3& force, ForceMode mode) {
 }
 
 void RigidBody::AddTorque(const glm::vec3& torque, ForceMode mode) {
-    if (isKinematic) return;
+    if (isKinematic || Refused(torque, *this, "a torque of", saidNonFinite_)) return;
     btRigidBody* b = Simulated(primary_);
     if (!b) return;
     switch (mode) {

@@ -83,6 +83,7 @@ private:
     glm::vec3 velocity_{0.0f};         // kept while there is no simulated collider
     glm::vec3 angularVelocity_{0.0f};
     bool sleeping_ = false;
+    bool saidNonFinite_ = false;  // a NaN or infinite value was refused and reported
 };
 
 }  // namespace engine
