@@ -66,10 +66,6 @@ struct ColliderProxy {
     int slot = -1;          // index in World::slots_ while in the world
     uint32_t serial = 0;    // new for every entry into the world; pairs refer to it
     bool inWorld = false;
-    bool warnedEmpty = false;  // "touches nothing" is said once per collider
-    // Its pose is NaN or infinite: it is out of the trees and of Bullet's world until its pose is
-    // sound again (said once when it goes bad).
-    bool badPose = false;
     bool trigger = false;
     bool primary = false;       // this collider carries `body`'s simulation
     bool character = false;
@@ -114,6 +110,13 @@ struct ColliderProxy {
     uint32_t appliedConstraints = 0xffffffffu;
     glm::vec3 appliedGravityVector{0.0f};
     glm::vec3 stepVelocity{0.0f};  // dynamic bodies: velocity before the last step's solve
+    uint64_t bulletMoveStep = 0;   // solids: the last step their Bullet pose was moved
+
+    // Rarely read, so kept out of the hot lines above.
+    bool warnedEmpty = false;  // "touches nothing" is said once per collider
+    // Its pose is NaN or infinite: it is out of the trees and of Bullet's world until its pose is
+    // sound again (said once when it goes bad).
+    bool badPose = false;
 };
 
 // A copy of a tree at rest laid out in one array, depth first: a node's first child follows it,
@@ -203,6 +206,8 @@ private:
     void ResolveBody(ColliderProxy* p);
     void ApplyBodySettings(ColliderProxy* p);
     void RemoveFromBullet(ColliderProxy* p);
+    // Wakes the sleeping dynamic bodies whose bounds touch `solid`'s (as Bullet has them).
+    void WakeAround(const btCollisionObject* solid);
     int BucketOf(const ColliderProxy* p) const {
         return p->layer * 4 + (p->trigger ? 2 : 0) + (p->HasBody() ? 1 : 0);
     }
@@ -260,6 +265,7 @@ private:
     std::unique_ptr<btOverlapFilterCallback> filter_;
     bool steppedBullet_ = false;
     std::vector<Region> regions_;
+    std::vector<Region> sleepers_;  // bounds of the sleeping dynamic bodies, each SyncBullet
     uint64_t stepCount_ = 0;
 };
 

@@ -525,7 +525,7 @@ bool World::UpdatePose(ColliderProxy* p) {
         RemoveFromTree(p);
         return true;
     }
-    p->badPose = false;
+    if (p->badPose) p->badPose = false;
     PlaceInTree(p, displacement);
     return true;
 }
@@ -743,30 +743,67 @@ void World::PrepareBody(ColliderProxy* p) {
 
 void World::RemoveFromBullet(ColliderProxy* p) {
     if (!p->inBullet) return;
+    // A body asleep on this solid would stay in the air: what touched it wakes.
+    if (p->kind != BodyKind::Dynamic && !p->trigger) WakeAround(p->btBody.get());
     dynamics_->removeRigidBody(p->btBody.get());
     p->inBullet = false;
+}
+
+void World::WakeAround(const btCollisionObject* solid) {
+    const btBroadphaseProxy* h = solid->getBroadphaseHandle();
+    if (!h) return;
+    struct Waker final : btBroadphaseAabbCallback {
+        const btCollisionObject* solid = nullptr;
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            btRigidBody* b = btRigidBody::upcast(o);
+            if (b && o != solid && !b->isStaticOrKinematicObject()) b->activate(true);
+            return true;
+        }
+    } waker;
+    waker.solid = solid;
+    const btVector3 margin(0.05f, 0.05f, 0.05f);
+    dynamics_->getBroadphase()->aabbTest(h->m_aabbMin - margin, h->m_aabbMax + margin, waker);
 }
 
 void World::SyncBullet(bool stepping, float dt, const Region* extra) {
     // Where moving things may reach this step.
     regions_.clear();
+    sleepers_.clear();
     if (extra) regions_.push_back(*extra);
     for (const ColliderProxy* p : active_) {
         if (p->kind != BodyKind::Dynamic || p->badPose) continue;
         glm::vec3 reach(kRegionMargin);
         if (p->btBody && p->inBullet) {
+            // Resting bodies (asleep, or about to fall asleep) are woken by a solid moving away
+            // from under them (below); Bullet would leave them resting on air.
+            const int state = p->btBody->getActivationState();
+            if (state == ISLAND_SLEEPING || state == WANTS_DEACTIVATION) {
+                sleepers_.push_back({p->shape.min - reach, p->shape.max + reach});
+            }
             if (!p->btBody->isActive()) continue;  // asleep: touches only what wakes it
             reach += glm::abs(ToGlm(p->btBody->getLinearVelocity())) * (2.0f * dt);
         }
         regions_.push_back({p->shape.min - reach, p->shape.max + reach});
     }
-    const auto near = [this](const glm::vec3& mn, const glm::vec3& mx) {
-        for (const Region& r : regions_) {
+    const auto nearAny = [](const std::vector<Region>& regions, const glm::vec3& mn,
+                            const glm::vec3& mx) {
+        for (const Region& r : regions) {
             if (mn.x <= r.max.x && r.min.x <= mx.x && mn.y <= r.max.y && r.min.y <= mx.y &&
                 mn.z <= r.max.z && r.min.z <= mx.z)
                 return true;
         }
         return false;
+    };
+    const auto near = [&](const glm::vec3& mn, const glm::vec3& mx) {
+        return nearAny(regions_, mn, mx);
+    };
+    // A solid that starts to move (or is moved at once) wakes what rests on it: Bullet would
+    // leave a resting body on air. One that goes on moving wakes what it touches by itself.
+    const auto wakeWhatRestsOn = [&](ColliderProxy* p) {
+        if (p->trigger || p->kind == BodyKind::Dynamic) return;
+        if (stepCount_ > p->bulletMoveStep + 1) WakeAround(p->btBody.get());
+        p->bulletMoveStep = stepCount_;
     };
     for (ColliderProxy* p : active_) {
         const bool want = (!p->trigger || p->kind == BodyKind::Dynamic) && !p->badPose;
@@ -776,7 +813,13 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
             // Where Bullet still has it matters too: it must not linger there as a ghost.
             if (!p->inBullet) continue;
             const btBroadphaseProxy* h = p->btBody->getBroadphaseHandle();
-            if (!near(ToGlm(h->m_aabbMin), ToGlm(h->m_aabbMax))) continue;
+            if (!near(ToGlm(h->m_aabbMin), ToGlm(h->m_aabbMax))) {
+                if (p->bulletStamp == p->poseStamp || sleepers_.empty() ||
+                    !nearAny(sleepers_, ToGlm(h->m_aabbMin), ToGlm(h->m_aabbMax)))
+                    continue;
+                // It moved from under a sleeper: wake it, and follow the move now.
+                WakeAround(p->btBody.get());
+            }
         }
         const btTransform pose(ToBt(p->rotation), ToBt(p->position));
         if (!p->inBullet) {
@@ -799,6 +842,7 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
             continue;
         }
         btRigidBody* body = p->btBody.get();
+        wakeWhatRestsOn(p);
         body->setWorldTransform(pose);
         // A kinematic body keeps its last stepped pose as the interpolation pose: Bullet derives
         // its velocity from the two, so dynamic bodies it hits are pushed along. One that was

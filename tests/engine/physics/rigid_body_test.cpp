@@ -176,3 +176,45 @@ TEST_F(PhysicsTest, PooledBodiesSurviveReuse) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// A crate asleep on a floor falls when the floor goes, however it goes.
+TEST_F(PhysicsTest, ASleeperFallsWhenWhatItRestsOnGoesAway) {
+    struct Case {
+        const char* what;
+        Body floorBody;
+        std::function<void(SceneObject* floor)> takeAway;
+    };
+    const Case cases[] = {
+        {"disabled", Body::None,
+         [](SceneObject* f) { f->GetComponent<Collider>()->SetEnabled(false); }},
+        {"deactivated", Body::None, [](SceneObject* f) { f->SetActive(false); }},
+        {"moved down", Body::None,
+         [](SceneObject* f) { f->GetTransform()->SetPosition({0, -5.5f, 0}); }},
+        {"shrunk away", Body::None,
+         [](SceneObject* f) { f->GetComponent<BoxCollider>()->size = {0.2f, 1, 0.2f}; }},
+        {"a kinematic lift moved aside", Body::Kinematic,
+         [](SceneObject* f) { f->GetTransform()->SetPosition({30, -0.5f, 0}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject* floor = Box("Floor", {0, -0.5f, 0}, {20, 1, 20}, false, c.floorBody);
+        SceneObject* crate = Box("Crate", {3, 0.5f, 0}, {1, 1, 1}, false, Body::Dynamic);
+        auto* rb = crate->GetComponent<RigidBody>();
+        rb->useGravity = true;
+        Steps(200);
+        if (c.floorBody == Body::None) ASSERT_TRUE(rb->IsSleeping());
+        c.takeAway(floor);
+        Steps(50);
+        EXPECT_LT(crate->GetTransform()->Position().y, -1.0f);
+        Destroy(floor);
+        Destroy(crate);
+        engine.Frame(0);
+        Steps(1);
+    }
+}
+
+}  // namespace
+}  // namespace physics_test
