@@ -22,6 +22,7 @@ struct SweepHit {
     bool hit = false;
     float distance = 0.0f;  // along the sweep, to the first contact
     glm::vec3 normal{0.0f, 1.0f, 0.0f};
+    glm::vec3 point{0.0f};  // the first contact, in the world
 };
 
 // Whether what `proxy` holds stops the controller: a solid collider of another object on a layer
@@ -41,6 +42,7 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
     const ColliderProxy* self;
     btVector3 motion;
     btVector3 normal{0, 1, 0};
+    btVector3 point{0, 0, 0};
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return BlocksController(*world, self, proxy);
     }
@@ -52,6 +54,7 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
         if (r.m_hitFraction < m_closestHitFraction) {
             m_closestHitFraction = r.m_hitFraction;
             normal = n;
+            point = r.m_hitPointLocal;  // in the world for convex sweeps
         }
         return r.m_hitFraction;
     }
@@ -102,8 +105,34 @@ public:
             out.hit = true;
             out.distance = cb.m_closestHitFraction * len;
             out.normal = glm::normalize(ToGlm(cb.normal));
+            out.point = ToGlm(cb.point);
         }
         return out;
+    }
+
+    // The up-facing y of the surface just inside `point` along `towards` (horizontal), read by a
+    // short ray straight down: a capsule's round bottom landing on a ledge's edge reports the
+    // edge's slanted normal, while the ledge's top, a hair further in, is flat. -1 when nothing
+    // is there.
+    float SurfaceUpAt(const glm::vec3& point, const glm::vec3& towards) const {
+        const float len = glm::length(towards);
+        if (len < 1e-6f) return -1.0f;
+        const glm::vec3 inside = point + towards / len * (2.0f * skin_);
+        struct Ray final : btCollisionWorld::ClosestRayResultCallback {
+            const World* world = nullptr;
+            const ColliderProxy* self = nullptr;
+            Ray(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                return BlocksController(*world, self, proxy);
+            }
+        };
+        const btVector3 from = ToBt(inside + glm::vec3(0.0f, 4.0f * skin_, 0.0f));
+        const btVector3 to = ToBt(inside - glm::vec3(0.0f, 4.0f * skin_, 0.0f));
+        Ray ray(from, to);
+        ray.world = &world_;
+        ray.self = &proxy_;
+        world_.Bullet().rayTest(from, to, ray);
+        return ray.hasHit() ? ray.m_hitNormalWorld.normalized().y() : -1.0f;
     }
 
     void Depenetrate(glm::vec3& pos) const {
@@ -245,7 +274,10 @@ uint32_t CharacterController::Move(const glm::vec3& motion) {
         const float snap = wasGrounded && motion.y <= 0.0f ? std::max(stepOffset, 0.0f) : 0.0f;
         mover.Down(pos, fall, snap, probe, hit);
         if (hit.hit) {
-            if (hit.normal.y >= cosLimit - 1e-4f) {
+            // Landing on a ledge's edge after a step up: the ledge's top decides, not the edge.
+            const bool ledge = stepUsed > 0.0f && hit.normal.y < cosLimit - 1e-4f &&
+                               mover.SurfaceUpAt(hit.point, horizontal) >= cosLimit - 1e-4f;
+            if (hit.normal.y >= cosLimit - 1e-4f || ledge) {
                 flags |= CollisionFlags::Below;
             } else {
                 steepLanding = pos.y > startY + 1e-3f;

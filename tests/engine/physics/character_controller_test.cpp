@@ -114,3 +114,65 @@ TEST_F(ControllerTest, IsPushedOutOfASolidMovedIntoIt) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// A ledge no higher than the step offset is climbed at any walking speed: at a slow walk the
+// capsule's round bottom first lands on the ledge's edge, whose slant is not the ledge's slope.
+TEST_F(PhysicsTest, LedgesUpToTheStepOffsetAreClimbedAtAnySpeed) {
+    for (float h : {0.1f, 0.25f, 0.29f, 0.35f, 0.45f}) {
+        for (float speed : {2.0f, 4.0f, 10.0f}) {
+            SCOPED_TRACE(::testing::Message() << "ledge " << h << " at " << speed << " u/s");
+            SceneObject* ground = Box("Ground", {0, -0.5f, 0}, {40, 1, 40}, false);
+            SceneObject* ledge = Box("Ledge", {0, h / 2, 3}, {4, h, 2}, false);
+            SceneObject* walker = SceneObject::Create("Walker");
+            auto* cc = walker->AddComponent<CharacterController>();
+            cc->radius = 0.4f;
+            cc->height = 1.8f;
+            cc->center = {0, 0.9f, 0};
+            cc->stepOffset = 0.5f;
+            Steps(1);
+            for (int i = 0; i < 100 && walker->GetTransform()->Position().z < 3.0f; ++i) {
+                Time::BeginFrame(0.02f);
+                cc->SimpleMove({0, 0, speed});
+                Steps(1);
+            }
+            EXPECT_GT(walker->GetTransform()->Position().z, 2.5f);
+            EXPECT_GT(walker->GetTransform()->Position().y, h - 0.02f);  // on top, not beside
+            for (SceneObject* o : {ground, ledge, walker}) Destroy(o);
+            engine.Frame(0);
+            Steps(1);
+        }
+    }
+}
+
+// A ramp steeper than the slope limit is still refused, slow or fast.
+TEST_F(PhysicsTest, ARampSteeperThanTheSlopeLimitIsStillRefused) {
+    for (float speed : {2.0f, 10.0f}) {
+        SCOPED_TRACE(speed);
+        SceneObject* ground = Box("Ground", {0, -0.5f, 0}, {40, 1, 40}, false);
+        SceneObject* ramp = Box("Ramp", {0, 0, 4}, {4, 0.2f, 6}, false);
+        ramp->GetTransform()->SetRotation(glm::angleAxis(glm::radians(-60.0f), glm::vec3(1, 0, 0)));
+        SceneObject* walker = SceneObject::Create("Walker");
+        auto* cc = walker->AddComponent<CharacterController>();
+        cc->radius = 0.4f;
+        cc->height = 1.8f;
+        cc->center = {0, 0.9f, 0};
+        cc->stepOffset = 0.3f;
+        cc->slopeLimit = 45.0f;
+        Steps(1);
+        for (int i = 0; i < 150; ++i) {
+            Time::BeginFrame(0.02f);
+            cc->SimpleMove({0, 0, speed});
+            Steps(1);
+        }
+        EXPECT_LT(walker->GetTransform()->Position().y, 0.35f);
+        for (SceneObject* o : {ground, ramp, walker}) Destroy(o);
+        engine.Frame(0);
+        Steps(1);
+    }
+}
+
+}  // namespace
+}  // namespace physics_test
