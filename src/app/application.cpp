@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +45,11 @@ constexpr int kDefaultHeadlessFrames = 3600;
 
 namespace {
 
+// Ctrl+C or a SIGTERM in a headless run ends it like its last frame would (the saves closed,
+// the trace's quit line written). A window hears them through its own event queue.
+std::atomic<bool> g_stopRequested{false};
+extern "C" void RequestStop(int) { g_stopRequested = true; }
+
 // Whether `path` can be written, found before the run rather than after its last frame.
 bool CanWriteFile(const std::string& path, std::string& error) {
     const std::filesystem::path p(path);
@@ -62,13 +69,26 @@ bool CanWriteFile(const std::string& path, std::string& error) {
     return true;
 }
 
+// Where writing to `path` lands: links followed even when what they point at does not exist yet.
+std::filesystem::path Destination(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p = path;
+    for (int i = 0; i < 16 && fs::is_symlink(fs::symlink_status(p, ec)); ++i) {
+        const fs::path target = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    return fs::weakly_canonical(p, ec);
+}
+
 // Whether two paths name the same file, whether or not it exists yet.
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec)) {
         return std::filesystem::equivalent(a, b, ec);
     }
-    return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+    return Destination(a) == Destination(b);
 }
 
 // The files a run writes over must not be files it reads or keeps: a trace written over the
@@ -115,6 +135,7 @@ int RunApplication(int argc, char** argv) {
         return help ? 0 : 2;
     }
     const AppOptions& opt = *parsed;
+    g_stopRequested = false;
 
     engine::log::SetDevEnabled(engine::log::kDevBuild);
     engine::Screen::SetSize(opt.width, opt.height);
@@ -175,6 +196,11 @@ int RunApplication(int argc, char** argv) {
         // Input runs first in every frame, then the interface's event system.
         engine::Input::Install();
         engine::Ui::Install();
+        if (opt.headless) {
+            // Before the sound system starts: it takes these signals only while nobody has.
+            std::signal(SIGINT, RequestStop);
+            std::signal(SIGTERM, RequestStop);
+        }
         // Headless runs are silent: the dummy driver keeps them stable without a sound card.
         engine::Audio::Open(opt.headless);
         engine::Screen::SetDrawn(!opt.headless);
@@ -198,7 +224,7 @@ int RunApplication(int argc, char** argv) {
             const int limit =
                 opt.frames >= 0 ? opt.frames : (opt.headless ? kDefaultHeadlessFrames : -1);
             if (opt.headless) {
-                while (limit < 0 || frames < limit) {
+                while ((limit < 0 || frames < limit) && !g_stopRequested) {
                     engine.Frame(kHeadlessFrame);
                     ++frames;
                 }

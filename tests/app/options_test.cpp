@@ -4,10 +4,14 @@
 
 #include "temp_dir.h"
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/application.h"
@@ -95,10 +99,12 @@ TEST(Options, ARunNeverWritesOverWhatItKeepsOrReads) {
     const std::string press = R"({"t":0.5,"type":"down","x":270,"y":700})" "\n";
     std::ofstream(script) << press;
 
+    fs::create_symlink(profile + "/prefs.db-journal", dir + "to_journal.jsonl");
     const std::vector<std::vector<std::string>> refused = {
         {"--trace", profile + "/prefs.db"},
         {"--trace", profile + "/../p/prefs.db"},  // the same file by another name
         {"--input", script, "--trace", script},
+        {"--trace", dir + "to_journal.jsonl"},  // a link to a file of the profile not yet made
         {"--input", dir + "folder"},  // a folder is not a script
         {"--input", dir + "missing.jsonl", "--level", "3"},
     };
@@ -114,6 +120,31 @@ TEST(Options, ARunNeverWritesOverWhatItKeepsOrReads) {
                        "--input", dir + "missing.jsonl"}),
               2);
     EXPECT_FALSE(fs::exists(dir + "q/prefs.db"));
+}
+
+// Ctrl+C (or a SIGTERM) ends a long headless run as its last frame would: exit 0, the saves
+// closed, the trace's quit line written.
+TEST(Options, AnInterruptedHeadlessRunEndsCleanly) {
+    const std::string dir = testing_support::ProcessTempDir() + "opt_signal/";
+    std::filesystem::create_directories(dir);
+    // Until the run has its own handler, an early interrupt must not end the test program; and
+    // it is repeated until the run is over, however slowly the machine starts it.
+    std::signal(SIGINT, [](int) {});
+    std::atomic<bool> done{false};
+    std::thread interrupt([&done] {
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (!done) std::raise(SIGINT);
+        }
+    });
+    const int rc = RunGame({"--headless", "--frames", "100000000", "--profile", dir + "p",
+                            "--trace", dir + "t.jsonl"});
+    done = true;
+    interrupt.join();
+    EXPECT_EQ(rc, 0);
+    const std::string trace = Contents(dir + "t.jsonl");
+    EXPECT_NE(trace.find("\"ev\":\"quit\""), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir + "p/prefs.db"));
 }
 
 }  // namespace

@@ -28,6 +28,14 @@ bool Known(std::string_view name) {
     return Assets::Exists("scenes/" + std::string(name));
 }
 
+// A scene file that cannot be read is refused when asked for (its error already said why),
+// rather than switching to an empty scene later.
+bool Readable(const std::string& name) {
+    if (State().builders.count(name) || Assets::LoadTemplate("scenes/" + name)) return true;
+    log::Error("scene \"{}\" cannot be read; it is not loaded", name);
+    return false;
+}
+
 // Replaces the active scene by `name`: runs at the end of a frame.
 void Activate(const std::string& name) {
     Engine& e = Engine::Get();
@@ -98,12 +106,7 @@ bool SceneManager::LoadScene(std::string_view name) {
         return false;
     }
     std::string n(name);
-    // A scene file that cannot be read is refused now (its error already said why), rather than
-    // switching to an empty scene at the end of the frame.
-    if (!State().builders.count(n) && !Assets::LoadTemplate("scenes/" + n)) {
-        log::Error("scene \"{}\" cannot be read; staying in the current scene", name);
-        return false;
-    }
+    if (!Readable(n)) return false;
     Engine::Get().QueueSceneSwitch([n] { Activate(n); });
     return true;
 }
@@ -124,6 +127,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view na
         return nullptr;
     }
     std::string n(name);
+    if (!Readable(n)) return nullptr;
     Engine::Get().AddAsyncLoad(op, [n] { Activate(n); });
     return op;
 }

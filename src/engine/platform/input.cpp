@@ -284,6 +284,31 @@ void Input::Update() {
     s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<std::ptrdiff_t>(applied));
 }
 
+void Input::ReleaseAll() {
+    auto& s = S();
+    for (const Touch& t : s.touches) {
+        if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Cancelled) {
+            QueueTouchBottomLeft(TouchEventType::Cancel, t.fingerId, false, glm::vec2(0.0f));
+        }
+    }
+    for (int b = 0; b < kMouseButtons; ++b) {
+        if (!s.held[b]) continue;
+        QueuedEvent e;
+        e.kind = QueuedEvent::Kind::MouseButton;
+        e.button = b;
+        e.down = false;
+        e.position = s.mouse;
+        s.queue.push_back(e);
+    }
+    for (int key : s.keysHeld) {
+        QueuedEvent e;
+        e.kind = QueuedEvent::Kind::Key;
+        e.key = key;
+        e.down = false;
+        s.queue.push_back(e);
+    }
+}
+
 void Input::Reset() { S() = InputState{}; }
 
 glm::vec2 Input::FromTopLeft(glm::vec2 p) { return {p.x, static_cast<float>(Screen::Height()) - p.y}; }

@@ -76,6 +76,9 @@ public:
     static void Install();
     // Applies the queued and due events: the start of a frame's input.
     static void Update();
+    // Lets go of everything held, as a phone does when the game goes to the background: touches
+    // are cancelled, mouse buttons and keys released, in the next Update().
+    static void ReleaseAll();
     // Forgets every touch, button, key, queued event and script.
     static void Reset();
 

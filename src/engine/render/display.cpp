@@ -4,9 +4,11 @@
 
 #include <SDL.h>
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
+#include "engine/platform/input.h"
 #include "engine/render/draw_list_2d.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
@@ -48,6 +50,10 @@ void Display::OnWindowEvent(const SDL_Event& e) {
     const auto pause = [this](bool paused) {
         if (paused == paused_) return;
         paused_ = paused;
+        // Held away like a phone game in the background: what was held is let go (its release
+        // never reaches a hidden window), and the sound stops until the game is back.
+        if (paused) Input::ReleaseAll();
+        Audio::SetPausedAll(paused);
         engine_->SendApplicationPause(paused);
     };
     switch (e.type) {

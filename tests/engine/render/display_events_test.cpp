@@ -10,9 +10,11 @@
 
 #include <SDL.h>
 
+#include "engine/audio/audio.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
+#include "engine/platform/input.h"
 #include "engine/render/display.h"
 
 namespace {
@@ -54,6 +56,35 @@ TEST(DisplayEvents, WindowFocusAndMinimisingBecomeApplicationCalls) {
     Push(SDL_WINDOWEVENT_FOCUS_GAINED);
     display->BeginFrame();
     EXPECT_EQ(log, (std::vector<std::string>{"blur", "pause", "resume", "focus"}));
+}
+
+// A press held when the window goes away is let go (its release never reaches a hidden window,
+// and the game must not steer by a bare mouse afterwards), and the sound holds with the game.
+TEST(DisplayEvents, GoingAwayLetsGoOfWhatIsHeldAndHoldsTheSound) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    engine::Engine engine;
+    engine::Display::Options o;
+    o.width = 64;
+    o.height = 64;
+    o.hidden = true;  // never waits: the pause is seen without a restore
+    o.vsync = false;
+    std::string error;
+    auto display = engine::Display::Open(engine, o, error);
+    if (!display) GTEST_SKIP() << "no GL context here: " << error;
+    engine::Input::Install();
+    engine::Input::QueueMouseButton(0, true, {10, 10});
+    engine.Frame(1.0 / 60);
+    ASSERT_TRUE(engine::Input::GetMouseButton(0));
+    Push(SDL_WINDOWEVENT_MINIMIZED);
+    display->BeginFrame();
+    EXPECT_TRUE(engine::Audio::PausedAll());
+    engine.Frame(1.0 / 60);
+    EXPECT_FALSE(engine::Input::GetMouseButton(0));
+    EXPECT_TRUE(engine::Input::GetMouseButtonUp(0));
+    Push(SDL_WINDOWEVENT_RESTORED);
+    display->BeginFrame();
+    EXPECT_FALSE(engine::Audio::PausedAll());
+    engine::Input::Reset();
 }
 
 // A minimised game is held like a backgrounded phone game: the loop does not come back for a
