@@ -209,7 +209,7 @@ private:
 
 uint32_t CharacterController::Move(const glm::vec3& motion) {
     Transform* t = GetTransform();
-    if (!std::isfinite(motion.x) || !std::isfinite(motion.y) || !std::isfinite(motion.z)) {
+    if (!physics_detail::IsFinite(motion)) {
         // A NaN or infinite motion would carry the character out of the world.
         if (!saidRefused_) {
             saidRefused_ = true;

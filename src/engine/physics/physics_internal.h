@@ -15,6 +15,8 @@
 //     whole raw-Bullet reference step costs.)
 #pragma once
 
+#include <cmath>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -272,6 +274,10 @@ private:
 // Conversions.
 inline btVector3 ToBt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
 inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+// No NaN or infinity in it: what physics can take from a script.
+inline bool IsFinite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 inline btQuaternion ToBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
 inline glm::quat ToGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
 

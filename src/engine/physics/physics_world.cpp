@@ -102,10 +102,6 @@ private:
     static bool Still(const btRigidBody* body) { return body->getAngularVelocity().isZero(); }
 };
 
-bool Finite(const glm::vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 bool HasNoExtent(const Collider::ShapeParams& s) {
     switch (s.kind) {
         case 0: return s.size == glm::vec3(0.0f);
@@ -512,7 +508,7 @@ bool World::UpdatePose(ColliderProxy* p) {
         }
     }
     s.ComputeBounds();
-    if (!Finite(s.min) || !Finite(s.max)) {
+    if (!IsFinite(s.min) || !IsFinite(s.max)) {
         // A NaN or infinite pose (set by a script by mistake) would poison the trees, hiding
         // every collider near it and corrupting their upkeep: the collider is left out, its
         // contacts end, until its pose is sound again.
@@ -884,7 +880,7 @@ void World::WriteBack() {
             }
             const glm::vec3 local(toParent * glm::vec4(pos, 1.0f));
             // Under a parent scaled to nothing there is no local pose for it: it keeps its own.
-            if (!Finite(local)) continue;
+            if (!IsFinite(local)) continue;
             tr->SetLocalRotation(parentRotationInverse * rot);
             tr->SetLocalPosition(local);
         }

@@ -26,7 +26,7 @@ btRigidBody* Simulated(ColliderProxy* p) {
 // A NaN or infinite vector handed to the simulation poisons the body and everything it touches:
 // it is refused, and said once for the body.
 bool Refused(const glm::vec3& v, const RigidBody& rb, const char* what, bool& said) {
-    if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return false;
+    if (physics_detail::IsFinite(v)) return false;
     if (!said) {
         said = true;
         log::Warn("{}: {} ({}, {}, {}) is not a number physics can use; ignored",
