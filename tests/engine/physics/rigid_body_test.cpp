@@ -205,7 +205,9 @@ TEST_F(PhysicsTest, ASleeperFallsWhenWhatItRestsOnGoesAway) {
         auto* rb = crate->GetComponent<RigidBody>();
         rb->useGravity = true;
         Steps(200);
-        if (c.floorBody == Body::None) ASSERT_TRUE(rb->IsSleeping());
+        if (c.floorBody == Body::None) {
+            ASSERT_TRUE(rb->IsSleeping());
+        }
         c.takeAway(floor);
         Steps(50);
         EXPECT_LT(crate->GetTransform()->Position().y, -1.0f);
