@@ -80,6 +80,14 @@ auto ColorField(glm::vec4 T::*member) {
     return [member](T& t, const Json& j, FieldContext& ctx) { return ReadColor(j, t.*member, ctx); };
 }
 
+// An enum field read by name (or number) from `names`.
+template <class T, class E>
+auto EnumField(E T::*member, std::vector<std::pair<const char*, E>> names) {
+    return [member, names = std::move(names)](T& t, const Json& j, FieldContext& ctx) {
+        return ReadEnum(j, t.*member, ctx, names);
+    };
+}
+
 }  // namespace
 
 void RegisterUiComponents() {
@@ -97,18 +105,13 @@ void RegisterUiComponents() {
 
     ComponentRegistry::Register<Canvas>("Canvas")
         .Custom("renderMode",
-                [](Canvas& c, const Json& j, FieldContext& ctx) {
-                    return ReadEnum(j, c.renderMode, ctx,
-                                    {{"screenSpace", CanvasRenderMode::ScreenSpace},
-                                     {"worldSpace", CanvasRenderMode::WorldSpace}});
-                })
+                EnumField(&Canvas::renderMode, {{"screenSpace", CanvasRenderMode::ScreenSpace},
+                                                {"worldSpace", CanvasRenderMode::WorldSpace}}))
         .Custom("screenMatchMode",
-                [](Canvas& c, const Json& j, FieldContext& ctx) {
-                    return ReadEnum(j, c.screenMatchMode, ctx,
-                                    {{"matchWidthOrHeight", CanvasScreenMatch::MatchWidthOrHeight},
-                                     {"expand", CanvasScreenMatch::Expand},
-                                     {"shrink", CanvasScreenMatch::Shrink}});
-                })
+                EnumField(&Canvas::screenMatchMode,
+                          {{"matchWidthOrHeight", CanvasScreenMatch::MatchWidthOrHeight},
+                           {"expand", CanvasScreenMatch::Expand},
+                           {"shrink", CanvasScreenMatch::Shrink}}))
         .Field("referenceResolution", &Canvas::referenceResolution)
         .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .Field("sortingOrder", &Canvas::sortingOrder);
@@ -129,13 +132,10 @@ void RegisterUiComponents() {
         .Field("sprite", &UiImage::sprite)
         .Field("cornerRadius", &UiImage::cornerRadius)
         .Custom("fillMethod",
-                [](UiImage& i, const Json& j, FieldContext& ctx) {
-                    return ReadEnum(j, i.fillMethod, ctx,
-                                    {{"none", FillMethod::None},
-                                     {"horizontal", FillMethod::Horizontal},
-                                     {"vertical", FillMethod::Vertical},
-                                     {"radial360", FillMethod::Radial360}});
-                })
+                EnumField(&UiImage::fillMethod, {{"none", FillMethod::None},
+                                                 {"horizontal", FillMethod::Horizontal},
+                                                 {"vertical", FillMethod::Vertical},
+                                                 {"radial360", FillMethod::Radial360}}))
         .Field("fillAmount", &UiImage::fillAmount)
         .Field("fillOrigin", &UiImage::fillOrigin)
         .Field("fillClockwise", &UiImage::fillClockwise);
@@ -145,20 +145,13 @@ void RegisterUiComponents() {
         .Field("text", &Text::text)
         .Field("font", &Text::font)
         .Field("fontSize", &Text::fontSize)
-        .Custom("alignment",
-                [](Text& t, const Json& j, FieldContext& ctx) {
-                    return ReadEnum(j, t.alignment, ctx,
-                                    {{"left", TextAlign::Left},
-                                     {"center", TextAlign::Center},
-                                     {"right", TextAlign::Right}});
-                })
+        .Custom("alignment", EnumField(&Text::alignment, {{"left", TextAlign::Left},
+                                                          {"center", TextAlign::Center},
+                                                          {"right", TextAlign::Right}}))
         .Custom("verticalAlignment",
-                [](Text& t, const Json& j, FieldContext& ctx) {
-                    return ReadEnum(j, t.verticalAlignment, ctx,
-                                    {{"top", TextVAlign::Top},
-                                     {"middle", TextVAlign::Middle},
-                                     {"bottom", TextVAlign::Bottom}});
-                })
+                EnumField(&Text::verticalAlignment, {{"top", TextVAlign::Top},
+                                                     {"middle", TextVAlign::Middle},
+                                                     {"bottom", TextVAlign::Bottom}}))
         .Custom("outlineColor", ColorField<Text>(&Text::outlineColor))
         .Field("outlineWidth", &Text::outlineWidth)
         .Custom("shadowColor", ColorField<Text>(&Text::shadowColor))
