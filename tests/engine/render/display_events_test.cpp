@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,16 +33,23 @@ void Push(Uint8 windowEvent) {
     SDL_PushEvent(&e);
 }
 
-TEST(DisplayEvents, WindowFocusAndMinimisingBecomeApplicationCalls) {
+// A 64 x 64 window on SDL's offscreen driver, without vsync; a hidden one never waits while
+// paused. Null (with `error`) where no GL context can be had.
+std::unique_ptr<engine::Display> OpenSmallDisplay(engine::Engine& engine, bool hidden,
+                                                  std::string& error) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    engine::Engine engine;
     engine::Display::Options o;
     o.width = 64;
     o.height = 64;
-    o.hidden = true;
+    o.hidden = hidden;
     o.vsync = false;
+    return engine::Display::Open(engine, o, error);
+}
+
+TEST(DisplayEvents, WindowFocusAndMinimisingBecomeApplicationCalls) {
+    engine::Engine engine;
     std::string error;
-    auto display = engine::Display::Open(engine, o, error);
+    auto display = OpenSmallDisplay(engine, /*hidden=*/true, error);
     if (!display) GTEST_SKIP() << "no GL context here: " << error;
     std::vector<std::string> log;
     engine::SceneObject::Create("App")->AddComponent<AppCalls>()->log = &log;
@@ -61,15 +69,10 @@ TEST(DisplayEvents, WindowFocusAndMinimisingBecomeApplicationCalls) {
 // A press held when the window goes away is let go (its release never reaches a hidden window,
 // and the game must not steer by a bare mouse afterwards), and the sound holds with the game.
 TEST(DisplayEvents, GoingAwayLetsGoOfWhatIsHeldAndHoldsTheSound) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     engine::Engine engine;
-    engine::Display::Options o;
-    o.width = 64;
-    o.height = 64;
-    o.hidden = true;  // never waits: the pause is seen without a restore
-    o.vsync = false;
     std::string error;
-    auto display = engine::Display::Open(engine, o, error);
+    // Hidden, so it never waits: the pause is seen without a restore.
+    auto display = OpenSmallDisplay(engine, /*hidden=*/true, error);
     if (!display) GTEST_SKIP() << "no GL context here: " << error;
     engine::Input::Install();
     engine::Input::QueueMouseButton(0, true, {10, 10});
@@ -90,14 +93,9 @@ TEST(DisplayEvents, GoingAwayLetsGoOfWhatIsHeldAndHoldsTheSound) {
 // A minimised game is held like a backgrounded phone game: the loop does not come back for a
 // frame until the window is restored, and the time away is not the next frame's length.
 TEST(DisplayEvents, AMinimisedWindowHoldsTheLoopUntilItIsRestored) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     engine::Engine engine;
-    engine::Display::Options o;
-    o.width = 64;
-    o.height = 64;
-    o.vsync = false;
     std::string error;
-    auto display = engine::Display::Open(engine, o, error);
+    auto display = OpenSmallDisplay(engine, /*hidden=*/false, error);
     if (!display) GTEST_SKIP() << "no GL context here: " << error;
     display->BeginFrame();
     Push(SDL_WINDOWEVENT_MINIMIZED);
