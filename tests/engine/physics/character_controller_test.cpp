@@ -112,35 +112,23 @@ TEST_F(ControllerTest, IsPushedOutOfASolidMovedIntoIt) {
     EXPECT_LT(figure->GetTransform()->Position().z, 0.6f - 0.25f - 0.39f);
 }
 
-}  // namespace
-}  // namespace physics_test
-
-namespace physics_test {
-namespace {
-
 // A ledge no higher than the step offset is climbed at any walking speed: at a slow walk the
 // capsule's round bottom first lands on the ledge's edge, whose slant is not the ledge's slope.
-TEST_F(PhysicsTest, LedgesUpToTheStepOffsetAreClimbedAtAnySpeed) {
+TEST_F(ControllerTest, LedgesUpToTheStepOffsetAreClimbedAtAnySpeed) {
     for (float h : {0.1f, 0.25f, 0.29f, 0.35f, 0.45f}) {
         for (float speed : {2.0f, 4.0f, 10.0f}) {
             SCOPED_TRACE(::testing::Message() << "ledge " << h << " at " << speed << " u/s");
             SceneObject* ground = Box("Ground", {0, -0.5f, 0}, {40, 1, 40}, false);
             SceneObject* ledge = Box("Ledge", {0, h / 2, 3}, {4, h, 2}, false);
-            SceneObject* walker = SceneObject::Create("Walker");
-            auto* cc = walker->AddComponent<CharacterController>();
-            cc->radius = 0.4f;
-            cc->height = 1.8f;
-            cc->center = {0, 0.9f, 0};
+            MakeFigure({0, 0, 0});
             cc->stepOffset = 0.5f;
             Steps(1);
-            for (int i = 0; i < 100 && walker->GetTransform()->Position().z < 3.0f; ++i) {
-                Time::BeginFrame(0.02f);
-                cc->SimpleMove({0, 0, speed});
-                Steps(1);
+            for (int i = 0; i < 100 && figure->GetTransform()->Position().z < 3.0f; ++i) {
+                Walk({0, 0, speed}, 1);
             }
-            EXPECT_GT(walker->GetTransform()->Position().z, 2.5f);
-            EXPECT_GT(walker->GetTransform()->Position().y, h - 0.02f);  // on top, not beside
-            for (SceneObject* o : {ground, ledge, walker}) Destroy(o);
+            EXPECT_GT(figure->GetTransform()->Position().z, 2.5f);
+            EXPECT_GT(FeetY(), h - 0.02f);  // on top, not beside
+            for (SceneObject* o : {ground, ledge, figure}) Destroy(o);
             engine.Frame(0);
             Steps(1);
         }
@@ -148,27 +136,19 @@ TEST_F(PhysicsTest, LedgesUpToTheStepOffsetAreClimbedAtAnySpeed) {
 }
 
 // A ramp steeper than the slope limit is still refused, slow or fast.
-TEST_F(PhysicsTest, ARampSteeperThanTheSlopeLimitIsStillRefused) {
+TEST_F(ControllerTest, ARampSteeperThanTheSlopeLimitIsStillRefused) {
     for (float speed : {2.0f, 10.0f}) {
         SCOPED_TRACE(speed);
         SceneObject* ground = Box("Ground", {0, -0.5f, 0}, {40, 1, 40}, false);
         SceneObject* ramp = Box("Ramp", {0, 0, 4}, {4, 0.2f, 6}, false);
         ramp->GetTransform()->SetRotation(glm::angleAxis(glm::radians(-60.0f), glm::vec3(1, 0, 0)));
-        SceneObject* walker = SceneObject::Create("Walker");
-        auto* cc = walker->AddComponent<CharacterController>();
-        cc->radius = 0.4f;
-        cc->height = 1.8f;
-        cc->center = {0, 0.9f, 0};
+        MakeFigure({0, 0, 0});
         cc->stepOffset = 0.3f;
         cc->slopeLimit = 45.0f;
         Steps(1);
-        for (int i = 0; i < 150; ++i) {
-            Time::BeginFrame(0.02f);
-            cc->SimpleMove({0, 0, speed});
-            Steps(1);
-        }
-        EXPECT_LT(walker->GetTransform()->Position().y, 0.35f);
-        for (SceneObject* o : {ground, ramp, walker}) Destroy(o);
+        Walk({0, 0, speed}, 150);
+        EXPECT_LT(FeetY(), 0.35f);
+        for (SceneObject* o : {ground, ramp, figure}) Destroy(o);
         engine.Frame(0);
         Steps(1);
     }
