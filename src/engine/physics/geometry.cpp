@@ -103,7 +103,7 @@ float PointBoxDistance2(const glm::vec3& p, const WorldShape& box) {
 // with pieces bounded where p(t) crosses a face plane. Minimising each piece in closed form
 // gives the exact distance; it stops as soon as a piece comes within `stopBelow2`.
 float SegmentBoxDistance2(const glm::vec3& a, const glm::vec3& b, const WorldShape& box,
-                          float stopBelow2) {
+                          float stopBelow2, float* along) {
     const glm::vec3 p0 = ToBoxLocal(a, box);
     const glm::vec3 d = ToBoxLocal(b, box) - p0;
     const glm::vec3& h = box.half;
@@ -142,7 +142,10 @@ float SegmentBoxDistance2(const glm::vec3& a, const glm::vec3& b, const WorldSha
         float t = t0;
         if (A > 1e-20f) t = std::clamp(-B / (2.0f * A), t0, t1);
         const float f = std::max(0.0f, (A * t + B) * t + C);
-        best = std::min(best, f);
+        if (f < best) {
+            best = f;
+            if (along) *along = t;
+        }
         if (best <= stopBelow2) break;
     }
     return best;
@@ -231,6 +234,59 @@ bool SphereOverlaps(const glm::vec3& centre, float radius, const WorldShape& s) 
         }
     }
     return false;
+}
+
+// The normal falls back to the horizontal direction between the centres when the two cores
+// meet (one unit spawned inside another), and to +x when even those coincide: a push to some
+// side beats none.
+bool ShapeContact(const WorldShape& s, const WorldShape& o, ShapeContactResult& out) {
+    if (s.kind == ShapeKind::Box) return false;
+    const glm::vec3 sa = s.kind == ShapeKind::Capsule ? s.a : s.c;
+    const glm::vec3 sb = s.kind == ShapeKind::Capsule ? s.b : s.c;
+    const auto fallback = [&] {
+        glm::vec3 d = s.c - o.c;
+        d.y = 0.0f;
+        const float l = glm::length(d);
+        return l > 1e-6f ? d / l : glm::vec3(1.0f, 0.0f, 0.0f);
+    };
+    if (o.kind != ShapeKind::Box) {
+        const glm::vec3 oa = o.kind == ShapeKind::Capsule ? o.a : o.c;
+        const glm::vec3 ob = o.kind == ShapeKind::Capsule ? o.b : o.c;
+        float u, v;
+        const float d2 = SegmentSegmentClosest(sa, sb, oa, ob, u, v);
+        const glm::vec3 ps = sa + (sb - sa) * u, po = oa + (ob - oa) * v;
+        const float d = std::sqrt(d2);
+        out.normal = d > 1e-6f ? (ps - po) / d : fallback();
+        out.separation = d - s.r - o.r;
+        out.point = po + out.normal * o.r;
+        return true;
+    }
+    float t = 0.0f;
+    const float d2 = SegmentBoxDistance2(sa, sb, o, -1.0f, &t);
+    const glm::vec3 q = sa + (sb - sa) * t;
+    const glm::vec3 l = ToBoxLocal(q, o);
+    if (d2 > 1e-12f) {
+        const glm::vec3 cl = glm::clamp(l, -o.half, o.half);
+        out.point = o.c + o.axes * cl;
+        const float d = std::sqrt(d2);
+        out.normal = (q - out.point) / d;
+        out.separation = d - s.r;
+        return true;
+    }
+    // The core is inside the box: out through the nearest face.
+    int k = 0;
+    float depth = 3.4e38f;
+    for (int i = 0; i < 3; ++i) {
+        const float di = o.half[i] - std::abs(l[i]);
+        if (di < depth) {
+            depth = di;
+            k = i;
+        }
+    }
+    out.normal = o.axes[k] * (l[k] < 0.0f ? -1.0f : 1.0f);
+    out.separation = -depth - s.r;
+    out.point = q + out.normal * depth;
+    return true;
 }
 
 }  // namespace engine::physics_detail

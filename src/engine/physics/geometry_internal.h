@@ -42,12 +42,23 @@ float SegmentSegmentDistance2(const glm::vec3& p1, const glm::vec3& q1, const gl
 float PointSegmentDistance2(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b);
 // Squared distance from a point / a segment to a box (zero inside).
 float PointBoxDistance2(const glm::vec3& p, const WorldShape& box);
+// `along`, when given, receives the fraction along a–b of the closest point found.
 float SegmentBoxDistance2(const glm::vec3& a, const glm::vec3& b, const WorldShape& box,
-                          float stopBelow2);
+                          float stopBelow2, float* along = nullptr);
 bool BoxBoxOverlap(const WorldShape& s, const WorldShape& t);
 
 // True when the two shapes touch or overlap.
 bool ShapesOverlap(const WorldShape& s, const WorldShape& t);
+// How a sphere or capsule `s` lies against shape `o`: the unit normal from `o` towards `s`, the
+// separation along it (negative while they overlap) and the point on `o`'s surface. False when
+// `s` is a box (not needed: only round bodies slide on the ground by themselves).
+struct ShapeContactResult {
+    glm::vec3 normal{0.0f};
+    glm::vec3 point{0.0f};
+    float separation = 0.0f;
+};
+bool ShapeContact(const WorldShape& s, const WorldShape& o, ShapeContactResult& out);
+
 // True when a sphere touches or overlaps the shape.
 bool SphereOverlaps(const glm::vec3& centre, float radius, const WorldShape& s);
 

@@ -13,6 +13,9 @@
 //     pays for the few units around it, and units spawned at one point are added where they
 //     end up. (Measured: pushing a 300-unit crowd into Bullet every step costs about what the
 //     whole raw-Bullet reference step costs.)
+//   * planar bodies: dynamic bodies frozen in height and rotation with a round upright shape (a
+//     crowd's units). Our own solver moves them in the ground plane (planar_step.cpp); Bullet
+//     has them as kinematic solids, near its free bodies only, like any kinematic body.
 #pragma once
 
 #include <cmath>
@@ -71,6 +74,10 @@ struct ColliderProxy {
     bool trigger = false;
     bool primary = false;       // this collider carries `body`'s simulation
     bool character = false;
+    // A dynamic body that only slides on the ground (frozen in height and rotation, round and
+    // upright: a crowd's unit). Our own solver moves it; Bullet sees it only as a kinematic
+    // solid, and only near its free bodies.
+    bool planar = false;
     BodyKind kind = BodyKind::Static;
     bool HasBody() const { return body != nullptr || character; }
     WorldShape shape;              // pose and shape in the world
@@ -119,7 +126,40 @@ struct ColliderProxy {
     // Its pose is NaN or infinite: it is out of the trees and of Bullet's world until its pose is
     // sound again (said once when it goes bad).
     bool badPose = false;
+    // It was planar: the Bullet body it gets next starts with the RigidBody's velocity.
+    bool takeVelocity = false;
+    int planarIndex = -1;  // in this step's planar bodies
+    bool inSweep = false;  // in World::sweepOrder_
 };
+
+// World poses into the local space of the bodies' parents. The units of a crowd share one
+// parent: its inverse is computed once, not once per unit (as SetPositionAndRotation would), and
+// again only if the parent itself has moved.
+class ParentSpace {
+public:
+    void Use(const Transform* parent);
+    glm::vec3 Position(const glm::vec3& world) const {
+        return glm::vec3(toParent_ * glm::vec4(world, 1.0f));
+    }
+    glm::quat Rotation(const glm::quat& world) const { return rotationInverse_ * world; }
+
+private:
+    const Transform* parent_ = nullptr;
+    uint64_t version_ = 0;
+    glm::mat4 toParent_{1.0f};
+    glm::quat rotationInverse_{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// What Bullet is to do with the proxy's body: a planar body is a kinematic solid to it.
+inline BodyKind BulletKind(const ColliderProxy* p) {
+    return p->planar ? BodyKind::Kinematic : p->kind;
+}
+// The directions a planar body may move in: the ground plane, less its frozen axes.
+glm::vec3 GroundFactor(uint32_t constraints);
+// A dynamic body Bullet simulates.
+inline bool BulletDynamic(const ColliderProxy* p) {
+    return p->kind == BodyKind::Dynamic && !p->planar;
+}
 
 // A copy of a tree at rest laid out in one array, depth first: a node's first child follows it,
 // its second is `second` places on. Walked instead of the tree while the tree is unchanged.
@@ -136,7 +176,8 @@ struct PackedTree {
 
 class World {
 public:
-    static constexpr int kBuckets = 32 * 4;
+    // Per layer: solid or trigger, with or without a body, and planar solids apart.
+    static constexpr int kBuckets = 32 * 8;
 
     World();
     ~World();
@@ -211,9 +252,19 @@ private:
     // Wakes the sleeping dynamic bodies whose bounds touch `solid`'s (as Bullet has them).
     void WakeAround(const btCollisionObject* solid);
     int BucketOf(const ColliderProxy* p) const {
-        return p->layer * 4 + (p->trigger ? 2 : 0) + (p->HasBody() ? 1 : 0);
+        return p->layer * 8 + (p->planar ? 4 : 0) + (p->trigger ? 2 : 0) + (p->HasBody() ? 1 : 0);
     }
+    // Planar bodies: whether `p` is one now, and the switch to or from one.
+    bool WantsPlanar(const ColliderProxy* p) const;
+    void SetPlanar(ColliderProxy* p, bool planar);
+    // Moves the planar bodies for one step and notes their solid contacts.
+    void StepPlanar(float dt);
+    void FindPlanarContacts();
+    void LeaveSweep(ColliderProxy* p);  // out of sweepOrder_
+    void AddPlanarContact(ColliderProxy* a, ColliderProxy* b);  // a is planar
     void RebuildBucketPairs();
+    template <class Leaves>
+    void WalkBucketPairs(const std::vector<std::pair<int, int>>& pairs, Leaves&& leaves);
     void FindTriggerPairs();
     void FindCollisionPairs();
     void SortPairs(std::vector<Pair>& v);
@@ -231,6 +282,7 @@ private:
     bool bucketOptimized_[kBuckets] = {};  // rebuilt top-down since its last change
     int bucketRest_[kBuckets] = {};        // steps since its last change
     std::vector<std::pair<int, int>> bucketPairs_;
+    std::vector<std::pair<int, int>> planarBucketPairs_;  // a planar bucket and a solid one
     PackedTree packed_[kBuckets];  // of buckets at rest, else empty
     std::vector<std::pair<const void*, const void*>> treeStack_;
     bool bucketPairsDirty_ = true;
@@ -241,11 +293,38 @@ private:
     std::vector<ColliderProxy*> active_;
     uint32_t nextSerial_ = 1;
     uint64_t destroyMarksAtSync_ = 0;  // Engine::DestroyMarks() when the last sync began
-    int dynamicCount_ = 0;
+    int dynamicCount_ = 0;  // bodies Bullet simulates
+    std::vector<ColliderProxy*> planar_;
 
     // Contacts: this step's and the previous step's touching pairs, sorted.
     std::vector<Pair> current_, previous_, sortScratch_;
     std::vector<const btPersistentManifold*> manifolds_;
+    // This step's solid contacts of planar bodies: pairs (their `manifold` is -1 - the index in
+    // planarContacts_) and their one contact point, seen from the pair's lower serial.
+    struct PlanarContact {
+        ColliderProxy *a, *b;  // a planar; b planar or not moved by the solver
+        glm::vec3 normal;      // from b towards a
+        glm::vec3 point;       // on b's surface
+        float separation;
+        float weight = 0.0f;   // the pair's inverse mass along the normal
+        float impulse = 0.0f, push = 0.0f;
+    };
+    std::vector<PlanarContact> planarContacts_;
+    std::vector<Pair> planarPairs_;
+    struct PlanarMotion {
+        glm::vec3 velocity, factor, shift;
+        float invMass;
+    };
+    std::vector<PlanarMotion> planarMotion_;
+    std::vector<PlanarContact*> overlapping_;
+    // The planar bodies in the order of their bounds' least x at the last step, and this step's
+    // bounds in that order.
+    std::vector<ColliderProxy*> sweepOrder_;
+    struct SweepEntry {
+        glm::vec3 min, max;
+        ColliderProxy* proxy;
+    };
+    std::vector<SweepEntry> sweep_;
     struct Event {
         Pair pair;
         int which;  // 0 enter, 1 stay, 2 exit

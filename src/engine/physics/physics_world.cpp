@@ -3,10 +3,6 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
-#include <type_traits>
-#if defined(__SSE__)
-#include <immintrin.h>
-#endif
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -14,6 +10,7 @@
 #include "engine/core/transform.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/physics_internal.h"
+#include "engine/physics/tree_walk.h"
 #include "engine/physics/rigid_body.h"
 
 namespace engine::physics_detail {
@@ -121,110 +118,6 @@ ColliderProxy::ColliderProxy(Collider* c)
 
 ColliderProxy::~ColliderProxy() = default;
 
-namespace {
-
-// The two kinds of tree a pair walk reads: Bullet's own nodes, and the packed copy of a tree
-// at rest (children after their parent in one array).
-struct DbvtNodes {
-    using Node = btDbvtNode;
-    static bool Leaf(const Node* n) { return n->isleaf(); }
-    static const Node* First(const Node* n) { return n->childs[0]; }
-    static const Node* Second(const Node* n) { return n->childs[1]; }
-    static ColliderProxy* Data(const Node* n) { return static_cast<ColliderProxy*>(n->data); }
-};
-struct PackedNodes {
-    using Node = PackedTree::Node;
-    static bool Leaf(const Node* n) { return n->data != nullptr; }
-    static const Node* First(const Node* n) { return n + 1; }
-    static const Node* Second(const Node* n) { return n + n->second; }
-    static ColliderProxy* Data(const Node* n) { return n->data; }
-};
-
-float Extent(const btDbvtVolume& v) {
-    const btVector3 e = v.Lengths();
-    return e.x() + e.y() + e.z();
-}
-
-// Box overlap without a branch per axis: the walk's outcomes are close to coin flips.
-bool Overlap(const btDbvtVolume& a, const btDbvtVolume& b) {
-#if !defined(__SSE__)
-    // Phones (ARM): the plain test; the compiler makes it branch-free where it can.
-    const btVector3 &amin = a.Mins(), &amax = a.Maxs(), &bmin = b.Mins(), &bmax = b.Maxs();
-    return (amin.x() <= bmax.x()) & (bmin.x() <= amax.x()) & (amin.y() <= bmax.y()) &
-           (bmin.y() <= amax.y()) & (amin.z() <= bmax.z()) & (bmin.z() <= amax.z());
-#else
-    const __m128 amin = _mm_loadu_ps(a.Mins().m_floats), amax = _mm_loadu_ps(a.Maxs().m_floats);
-    const __m128 bmin = _mm_loadu_ps(b.Mins().m_floats), bmax = _mm_loadu_ps(b.Maxs().m_floats);
-    const __m128 apart = _mm_or_ps(_mm_cmplt_ps(bmax, amin), _mm_cmplt_ps(amax, bmin));
-    return (_mm_movemask_ps(apart) & 7) == 0;
-#endif
-}
-
-// Calls `leaves(a, b)` for every pair of leaves, one of each tree, whose boxes overlap (pairs of
-// distinct leaves when both roots are the same tree). Of two internal nodes the larger one is
-// split, so a small subtree is not tested against every child of a large one. Pairs on the stack
-// are known to overlap; both children of a split node are tested together, written to the stack
-// either way and kept only when they overlap, and the children of a kept node are fetched ahead:
-// the walk is bound by unpredictable branches and loads of scattered nodes.
-template <class A, class B, class Leaves>
-void CollideTrees(const typename A::Node* r0, const typename B::Node* r1,
-                  std::vector<std::pair<const void*, const void*>>& stack, Leaves&& leaves) {
-    using NA = typename A::Node;
-    using NB = typename B::Node;
-    constexpr bool kSame = std::is_same_v<A, B>;
-    if (!r0 || !r1) return;
-    if (stack.size() < 64) stack.resize(64);
-    size_t depth = 0;
-    const auto push = [&](const NA* x, const NB* y) {
-        bool keep;
-        if constexpr (kSame) {
-            keep = static_cast<const void*>(x) == static_cast<const void*>(y) ||
-                   Overlap(x->volume, y->volume);
-        } else {
-            keep = Overlap(x->volume, y->volume);
-        }
-        if (!A::Leaf(x)) {
-            __builtin_prefetch(A::First(x));
-            __builtin_prefetch(A::Second(x));
-        }
-        if (!B::Leaf(y)) {
-            __builtin_prefetch(B::First(y));
-            __builtin_prefetch(B::Second(y));
-        }
-        stack[depth] = {x, y};
-        depth += keep;
-    };
-    push(r0, r1);
-    while (depth > 0) {
-        --depth;
-        const auto* a = static_cast<const NA*>(stack[depth].first);
-        const auto* b = static_cast<const NB*>(stack[depth].second);
-        if (depth + 4 > stack.size()) stack.resize(2 * stack.size());
-        const bool al = A::Leaf(a), bl = B::Leaf(b);
-        if constexpr (kSame) {
-            if (static_cast<const void*>(a) == static_cast<const void*>(b)) {
-                if (!al) {
-                    push(A::First(a), A::First(a));
-                    push(A::Second(a), A::Second(a));
-                    push(A::First(a), A::Second(a));
-                }
-                continue;
-            }
-        }
-        if (al && bl) {
-            leaves(A::Data(a), B::Data(b));
-        } else if (!al && (bl || Extent(a->volume) >= Extent(b->volume))) {
-            push(A::First(a), b);
-            push(A::Second(a), b);
-        } else {
-            push(a, B::First(b));
-            push(a, B::Second(b));
-        }
-    }
-}
-
-}  // namespace
-
 void PackedTree::Build(const btDbvtNode* root) {
     nodes.clear();
     if (!root) return;
@@ -280,6 +173,7 @@ World::~World() {
         RemoveFromTree(p);
         RemoveFromBullet(p);
         p->inWorld = false;
+        p->inSweep = false;
         p->world = nullptr;
         p->slot = -1;
         p->activeIndex = -1;
@@ -334,7 +228,8 @@ void World::Remove(Collider* c) {
     ColliderProxy* p = c->proxy_.get();
     if (!p || !p->inWorld) return;
     RemoveFromTree(p);
-    if (p->primary && p->body && p->btBody && p->kind == BodyKind::Dynamic) {
+    LeaveSweep(p);
+    if (p->primary && p->body && p->btBody && BulletDynamic(p) && !p->bulletDirty) {
         p->body->velocity_ = ToGlm(p->btBody->getLinearVelocity());
         p->body->angularVelocity_ = ToGlm(p->btBody->getAngularVelocity());
     }
@@ -454,6 +349,7 @@ void World::Poll(ColliderProxy* p) {
         ResolveBody(p);
     }
     if (p->primary && p->body) ApplyBodySettings(p);
+    if (const bool planar = WantsPlanar(p); planar != p->planar) SetPlanar(p, planar);
     if (p->leaf && BucketOf(p) != p->bucket) {
         RemoveFromTree(p);
         p->version = 0;
@@ -563,6 +459,7 @@ void World::SyncOne(ColliderProxy* p) {
 void World::SyncPoses() {
     destroyMarksAtSync_ = Engine::DestroyMarks();
     dynamicCount_ = 0;
+    planar_.clear();
     stats_.movedColliders = 0;
     // Backwards: Poll may remove the proxy, which moves the last one into its place. The loop
     // is bound by memory (collider, object and transform of every proxy), so the next ones are
@@ -577,7 +474,12 @@ void World::SyncPoses() {
         }
         ColliderProxy* p = active_[i];
         Poll(p);
-        if (p->inWorld && p->kind == BodyKind::Dynamic) ++dynamicCount_;
+        if (!p->inWorld || p->kind != BodyKind::Dynamic) continue;
+        if (p->planar) {
+            if (!p->badPose) planar_.push_back(p);  // a bad pose sits out, as from the trees
+        } else {
+            ++dynamicCount_;
+        }
     }
 }
 
@@ -591,12 +493,12 @@ bool World::BulletPairWanted(const ColliderProxy* a, const ColliderProxy* b) con
     if (a->owner == b->owner || SameBody(a, b)) return false;
     if (a->trigger || b->trigger) return false;
     if (!LayersCollide(a->layer, b->layer)) return false;
-    return a->kind == BodyKind::Dynamic || b->kind == BodyKind::Dynamic;
+    return BulletDynamic(a) || BulletDynamic(b);
 }
 
 void World::ApplyGravity(ColliderProxy* p) {
     btRigidBody* body = p->btBody.get();
-    if (!body || p->kind != BodyKind::Dynamic) return;
+    if (!body || !BulletDynamic(p)) return;
     const bool use = p->body->useGravity;
     body->setFlags(use ? body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY
                        : body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -614,7 +516,7 @@ void World::ApplyBodySettings(ColliderProxy* p) {
         return;
     }
     btRigidBody* body = p->btBody.get();
-    if (!body || p->bulletDirty || p->kind != BodyKind::Dynamic) return;
+    if (!body || p->bulletDirty || !BulletDynamic(p)) return;
     const bool sameMass =
         rb->mass == p->appliedMass || (std::isnan(rb->mass) && std::isnan(p->appliedMass));
     if (!sameMass) {
@@ -694,7 +596,7 @@ void World::EnsureBullet(ColliderProxy* p) {
     p->appliedMass = p->appliedDrag = p->appliedAngularDrag = -1.0f;
     p->appliedConstraints = 0xffffffffu;
     p->bulletDirty = false;
-    switch (p->kind) {
+    switch (BulletKind(p)) {
         case BodyKind::Static:
             flags |= btCollisionObject::CF_STATIC_OBJECT;
             body->setMassProps(0.0f, btVector3(0, 0, 0));
@@ -715,10 +617,12 @@ void World::EnsureBullet(ColliderProxy* p) {
             // Fast small bodies (a flung weapon) would pass through thin floors in one step.
             body->setCcdMotionThreshold(r);
             body->setCcdSweptSphereRadius(0.5f * r);
-            // A rebuilt body keeps its motion; a new one starts with what the RigidBody holds.
-            if (fresh) {
+            // A rebuilt body keeps its motion; a new one, or one our solver moved until now,
+            // starts with what the RigidBody holds.
+            if (fresh || p->takeVelocity) {
                 body->setLinearVelocity(ToBt(p->body->velocity_) * body->getLinearFactor());
                 body->setAngularVelocity(ToBt(p->body->angularVelocity_) * body->getAngularFactor());
+                p->takeVelocity = false;
             }
             break;
         }
@@ -730,7 +634,7 @@ void World::EnsureBullet(ColliderProxy* p) {
 void World::PrepareBody(ColliderProxy* p) {
     if (!p->inWorld) return;
     if (p->primary && p->body) ApplyBodySettings(p);
-    if (p->kind != BodyKind::Dynamic) return;
+    if (!BulletDynamic(p)) return;
     if (!p->btBody || p->bulletDirty) {
         RemoveFromBullet(p);
         EnsureBullet(p);
@@ -740,7 +644,7 @@ void World::PrepareBody(ColliderProxy* p) {
 void World::RemoveFromBullet(ColliderProxy* p) {
     if (!p->inBullet) return;
     // A body asleep on this solid would stay in the air: what touched it wakes.
-    if (p->kind != BodyKind::Dynamic && !p->trigger) WakeAround(p->btBody.get());
+    if (!BulletDynamic(p) && !p->trigger) WakeAround(p->btBody.get());
     dynamics_->removeRigidBody(p->btBody.get());
     p->inBullet = false;
 }
@@ -768,7 +672,7 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
     sleepers_.clear();
     if (extra) regions_.push_back(*extra);
     for (const ColliderProxy* p : active_) {
-        if (p->kind != BodyKind::Dynamic || p->badPose) continue;
+        if (!BulletDynamic(p) || p->badPose) continue;
         glm::vec3 reach(kRegionMargin);
         if (p->btBody && p->inBullet) {
             // Resting bodies (asleep, or about to fall asleep) are woken by a solid moving away
@@ -797,7 +701,7 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
     // A solid that starts to move (or is moved at once) wakes what rests on it: Bullet would
     // leave a resting body on air. One that goes on moving wakes what it touches by itself.
     const auto wakeWhatRestsOn = [&](ColliderProxy* p) {
-        if (p->trigger || p->kind == BodyKind::Dynamic) return;
+        if (p->trigger || BulletDynamic(p)) return;
         if (stepCount_ > p->bulletMoveStep + 1) WakeAround(p->btBody.get());
         p->bulletMoveStep = stepCount_;
     };
@@ -805,7 +709,7 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
         const bool want = (!p->trigger || p->kind == BodyKind::Dynamic) && !p->badPose;
         if (p->inBullet && (p->bulletDirty || !want)) RemoveFromBullet(p);
         if (!want) continue;
-        if (p->kind == BodyKind::Kinematic && !near(p->shape.min, p->shape.max)) {
+        if (BulletKind(p) == BodyKind::Kinematic && !near(p->shape.min, p->shape.max)) {
             // Where Bullet still has it matters too: it must not linger there as a ghost.
             if (!p->inBullet) continue;
             const btBroadphaseProxy* h = p->btBody->getBroadphaseHandle();
@@ -824,7 +728,7 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
             body->setWorldTransform(pose);
             body->setInterpolationWorldTransform(pose);
             dynamics_->addRigidBody(body);
-            if (p->kind == BodyKind::Dynamic) {
+            if (BulletDynamic(p)) {
                 ApplyGravity(p);  // addRigidBody sets the world's gravity on every body
                 body->activate(true);
             }
@@ -844,7 +748,7 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
         // its velocity from the two, so dynamic bodies it hits are pushed along. One that was
         // left out for a while starts from rest instead of from a leap.
         const bool followed = stepping && p->bulletStep + 1 == stepCount_;
-        if (p->kind == BodyKind::Dynamic || !followed) body->setInterpolationWorldTransform(pose);
+        if (BulletDynamic(p) || !followed) body->setInterpolationWorldTransform(pose);
         p->bulletStep = stepCount_;
         if (p->kind != BodyKind::Static) body->activate(true);
         // A step about to run recomputes the bounds of every active body itself.
@@ -853,15 +757,18 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
     }
 }
 
+void ParentSpace::Use(const Transform* parent) {
+    if (parent == parent_ && parent->WorldVersion() == version_) return;
+    parent_ = parent;
+    version_ = parent->WorldVersion();
+    toParent_ = parent->WorldToLocal();
+    rotationInverse_ = glm::inverse(parent->Rotation());
+}
+
 void World::WriteBack() {
-    // The units of a crowd share one parent: its inverse is computed once, not once per unit
-    // (as SetPositionAndRotation would), and again only if the parent itself has moved.
-    const Transform* parent = nullptr;
-    uint64_t parentVersion = 0;
-    glm::mat4 toParent(1.0f);
-    glm::quat parentRotationInverse(1.0f, 0.0f, 0.0f, 0.0f);
+    ParentSpace space;
     for (ColliderProxy* p : active_) {
-        if (p->kind != BodyKind::Dynamic || !p->inBullet) continue;
+        if (!BulletDynamic(p) || !p->inBullet) continue;
         btRigidBody* body = p->btBody.get();
         if (!body->isActive()) continue;
         const btTransform& t = body->getWorldTransform();
@@ -872,16 +779,11 @@ void World::WriteBack() {
         if (!up) {
             tr->SetPositionAndRotation(pos, rot);
         } else {
-            if (up != parent || up->WorldVersion() != parentVersion) {
-                parent = up;
-                parentVersion = up->WorldVersion();
-                toParent = up->WorldToLocal();
-                parentRotationInverse = glm::inverse(up->Rotation());
-            }
-            const glm::vec3 local(toParent * glm::vec4(pos, 1.0f));
+            space.Use(up);
+            const glm::vec3 local = space.Position(pos);
             // Under a parent scaled to nothing there is no local pose for it: it keeps its own.
             if (!IsFinite(local)) continue;
-            tr->SetLocalRotation(parentRotationInverse * rot);
+            tr->SetLocalRotation(space.Rotation(rot));
             tr->SetLocalPosition(local);
         }
         UpdatePose(p);
@@ -893,7 +795,7 @@ void World::SetGravity(const glm::vec3& g) {
     gravity_ = g;
     dynamics_->setGravity(ToBt(g));
     for (ColliderProxy* p : active_) {
-        if (p->kind == BodyKind::Dynamic && p->btBody && !p->bulletDirty) {
+        if (BulletDynamic(p) && p->btBody && !p->bulletDirty) {
             ApplyGravity(p);
             p->btBody->activate(true);
         }
@@ -929,11 +831,14 @@ void World::Step(float dt) {
     const auto t0 = Clock::now();
     SyncPoses();
     const auto t1 = Clock::now();
+    planarContacts_.clear();
+    planarPairs_.clear();
+    if (!planar_.empty() && dt > 0.0f) StepPlanar(dt);
     steppedBullet_ = false;
     if (dynamicCount_ > 0 && dt > 0.0f) {
         SyncBullet(true, dt);
         for (ColliderProxy* p : active_) {
-            if (p->kind == BodyKind::Dynamic && p->btBody) {
+            if (BulletDynamic(p) && p->btBody) {
                 p->stepVelocity = ToGlm(p->btBody->getLinearVelocity());
             }
         }
@@ -945,10 +850,12 @@ void World::Step(float dt) {
     }
     const auto t2 = Clock::now();
     stats_.colliders = static_cast<int>(active_.size());
-    stats_.dynamicBodies = dynamicCount_;
+    stats_.dynamicBodies = dynamicCount_ + static_cast<int>(planar_.size());
     stats_.simulated = steppedBullet_;
     FindTriggerPairs();
     if (steppedBullet_) FindCollisionPairs();
+    current_.insert(current_.end(), planarPairs_.begin(), planarPairs_.end());
+    stats_.collisionPairs += static_cast<int>(planarPairs_.size());
     const auto t3 = Clock::now();
     Dispatch();
     const auto t4 = Clock::now();
@@ -960,13 +867,17 @@ void World::Step(float dt) {
 
 void World::RebuildBucketPairs() {
     bucketPairs_.clear();
+    planarBucketPairs_.clear();
     for (int i = 0; i < kBuckets; ++i) {
         if (!bucketCount_[i]) continue;
         for (int j = i; j < kBuckets; ++j) {
             if (!bucketCount_[j]) continue;
+            if (!LayersCollide(i / 8, j / 8)) continue;
             const bool trigger = (i & 2) || (j & 2);
             const bool body = (i & 1) || (j & 1);
-            if (trigger && body && LayersCollide(i / 4, j / 4)) bucketPairs_.emplace_back(i, j);
+            if (trigger && body) bucketPairs_.emplace_back(i, j);
+            // Planar bodies among themselves are swept, not walked.
+            if (!trigger && ((i & 4) != (j & 4))) planarBucketPairs_.emplace_back(i, j);
         }
     }
     bucketPairsDirty_ = false;
@@ -1000,23 +911,7 @@ void World::FindTriggerPairs() {
         if (a->serial > b->serial) std::swap(a, b);
         current_.push_back({PairKey(a->serial, b->serial), a->slot, b->slot, 0, -1});
     };
-    for (const auto& [i, j] : bucketPairs_) {
-        const btDbvtNode* ri = trees_[i].m_root;
-        const btDbvtNode* rj = trees_[j].m_root;
-        const PackedTree::Node* pi = packed_[i].Root();
-        const PackedTree::Node* pj = packed_[j].Root();
-        if (i == j) {
-            CollideTrees<DbvtNodes, DbvtNodes>(ri, rj, treeStack_, leaves);
-        } else if (pi && pj) {
-            CollideTrees<PackedNodes, PackedNodes>(pi, pj, treeStack_, leaves);
-        } else if (pj) {
-            CollideTrees<DbvtNodes, PackedNodes>(ri, pj, treeStack_, leaves);
-        } else if (pi) {
-            CollideTrees<DbvtNodes, PackedNodes>(rj, pi, treeStack_, leaves);
-        } else {
-            CollideTrees<DbvtNodes, DbvtNodes>(ri, rj, treeStack_, leaves);
-        }
-    }
+    WalkBucketPairs(bucketPairs_, leaves);
     stats_.triggerPairs = static_cast<int>(current_.size());
 }
 
@@ -1032,7 +927,7 @@ void World::FindCollisionPairs() {
         ColliderProxy* a = ProxyOf(m->getBody0());
         ColliderProxy* b = ProxyOf(m->getBody1());
         if (!a || !b || !a->inWorld || !b->inWorld || a->trigger || b->trigger) continue;
-        if (a->kind != BodyKind::Dynamic && b->kind != BodyKind::Dynamic) continue;
+        if (!BulletDynamic(a) && !BulletDynamic(b)) continue;
         if (a->serial > b->serial) std::swap(a, b);
         current_.push_back({PairKey(a->serial, b->serial), a->slot, b->slot, 1,
                             static_cast<int>(manifolds_.size())});
@@ -1066,6 +961,15 @@ void World::FillCollision(const Pair& pair, bool forA, Collision& out) const {
         return p->kind == BodyKind::Dynamic ? p->stepVelocity : glm::vec3(0.0f);
     };
     out.relativeVelocity = velocity(self) - velocity(other);
+    if (pair.manifold < 0) {
+        const PlanarContact& pc = planarContacts_[-1 - pair.manifold];
+        ContactPoint& c = out.contacts[out.contactCount++];
+        const bool selfIsA = pc.a == self;
+        c.normal = selfIsA ? pc.normal : -pc.normal;
+        c.point = selfIsA ? pc.point : pc.point + pc.normal * pc.separation;
+        c.separation = pc.separation;
+        return;
+    }
     const btPersistentManifold* m = manifolds_[pair.manifold];
     const bool selfIs0 = m->getBody0() == self->btBody.get();
     const int n = std::min(m->getNumContacts(), Collision::kMaxContacts);
@@ -1276,7 +1180,7 @@ bool World::Raycast(const glm::vec3& origin, const glm::vec3& direction, float m
     policy.length = length;
     policy.skipTriggers = triggers == QueryTriggers::Ignore;
     for (int b = 0; b < kBuckets; ++b) {
-        if (!bucketCount_[b] || !((mask >> (b / 4)) & 1u)) continue;
+        if (!bucketCount_[b] || !((mask >> (b / 8)) & 1u)) continue;
         if ((b & 2) && policy.skipTriggers) continue;
         btDbvt::rayTest(trees_[b].m_root, from, to, policy);
     }
@@ -1311,7 +1215,7 @@ int World::OverlapSphere(const glm::vec3& centre, float radius, std::vector<Coll
     policy.out = &out;
     const btDbvtVolume vol = btDbvtVolume::FromCR(ToBt(centre), radius);
     for (int b = 0; b < kBuckets; ++b) {
-        if (!bucketCount_[b] || !((mask >> (b / 4)) & 1u)) continue;
+        if (!bucketCount_[b] || !((mask >> (b / 8)) & 1u)) continue;
         if ((b & 2) && policy.skipTriggers) continue;
         trees_[b].collideTV(trees_[b].m_root, vol, policy);
     }

@@ -10,18 +10,27 @@
 namespace engine {
 
 using physics_detail::BodyKind;
+using physics_detail::BulletDynamic;
 using physics_detail::ColliderProxy;
 using physics_detail::ToBt;
 using physics_detail::ToGlm;
 using physics_detail::World;
 
 namespace {
-// The simulated Bullet body behind `rb`, made usable now, or null.
+// The simulated Bullet body behind `rb`, made usable now, or null (none, or one that slides on
+// the ground, whose motion the RigidBody itself holds).
 btRigidBody* Simulated(ColliderProxy* p) {
     if (!p || !p->world) return nullptr;
     p->world->PrepareBody(p);
-    return p->kind == BodyKind::Dynamic ? p->btBody.get() : nullptr;
+    return BulletDynamic(p) ? p->btBody.get() : nullptr;
 }
+
+// Bullet holds the body's motion now.
+bool InBullet(const ColliderProxy* p) {
+    return p && p->btBody && BulletDynamic(p) && !p->bulletDirty;
+}
+
+bool Planar(const ColliderProxy* p) { return p && p->inWorld && p->planar; }
 
 // A NaN or infinite vector handed to the simulation poisons the body and everything it touches:
 // it is refused, and said once for the body.
@@ -47,11 +56,9 @@ void RigidBody::OnEnable() {
 void RigidBody::OnDisable() {
     World* w = World::Current();
     if (!w) return;
-    if (btRigidBody* b = primary_ && primary_->btBody && primary_->kind == BodyKind::Dynamic
-                             ? primary_->btBody.get()
-                             : nullptr) {
-        velocity_ = ToGlm(b->getLinearVelocity());
-        angularVelocity_ = ToGlm(b->getAngularVelocity());
+    if (InBullet(primary_)) {
+        velocity_ = ToGlm(primary_->btBody->getLinearVelocity());
+        angularVelocity_ = ToGlm(primary_->btBody->getAngularVelocity());
     }
     if (primary_) primary_->bulletDirty = true;
     primary_ = nullptr;
@@ -63,8 +70,7 @@ void RigidBody::OnDestroy() {
 }
 
 glm::vec3 RigidBody::Velocity() const {
-    if (primary_ && primary_->btBody && primary_->kind == BodyKind::Dynamic && !primary_->bulletDirty)
-        return ToGlm(primary_->btBody->getLinearVelocity());
+    if (InBullet(primary_)) return ToGlm(primary_->btBody->getLinearVelocity());
     return velocity_;
 }
 
@@ -72,6 +78,7 @@ void RigidBody::SetVelocity(const glm::vec3& v) {
     if (Refused(v, *this, "a velocity of", saidNonFinite_)) return;
     // A kinematic body has no velocity of its own: nothing is kept for when it turns dynamic.
     velocity_ = isKinematic ? glm::vec3(0.0f) : v;
+    if (Planar(primary_)) velocity_ *= physics_detail::GroundFactor(constraints);
     if (btRigidBody* b = Simulated(primary_)) {
         b->setLinearVelocity(ToBt(v) * b->getLinearFactor());
         if (v != glm::vec3(0.0f)) b->activate(true);
@@ -79,14 +86,14 @@ void RigidBody::SetVelocity(const glm::vec3& v) {
 }
 
 glm::vec3 RigidBody::AngularVelocity() const {
-    if (primary_ && primary_->btBody && primary_->kind == BodyKind::Dynamic && !primary_->bulletDirty)
-        return ToGlm(primary_->btBody->getAngularVelocity());
+    if (InBullet(primary_)) return ToGlm(primary_->btBody->getAngularVelocity());
     return angularVelocity_;
 }
 
 void RigidBody::SetAngularVelocity(const glm::vec3& w) {
     if (Refused(w, *this, "an angular velocity of", saidNonFinite_)) return;
-    angularVelocity_ = isKinematic ? glm::vec3(0.0f) : w;
+    // A body sliding on the ground cannot turn.
+    angularVelocity_ = isKinematic || Planar(primary_) ? glm::vec3(0.0f) : w;
     if (btRigidBody* b = Simulated(primary_)) {
         b->setAngularVelocity(ToBt(w) * b->getAngularFactor());
         if (w != glm::vec3(0.0f)) b->activate(true);
@@ -97,9 +104,18 @@ void RigidBody::AddForce(const glm::vec3& force, ForceMode mode) {
     if (isKinematic || Refused(force, *this, "a force of", saidNonFinite_)) return;
     btRigidBody* b = Simulated(primary_);
     if (!b) {
-        // No simulated collider yet: keep what changes velocity at once.
-        if (mode == ForceMode::Impulse) velocity_ += force / std::max(mass, 1e-4f);
-        if (mode == ForceMode::VelocityChange) velocity_ += force;
+        // No Bullet body: keep what changes velocity at once, and for a body our solver moves,
+        // what acts over the next step too.
+        const float m = std::isfinite(mass) ? std::max(mass, 1e-4f) : 1.0f;
+        const bool planar = Planar(primary_);
+        switch (mode) {
+            case ForceMode::Force: if (planar) force_ += force; break;
+            case ForceMode::Acceleration: if (planar) force_ += force * m; break;
+            case ForceMode::Impulse: velocity_ += force / m; break;
+            case ForceMode::VelocityChange: velocity_ += force; break;
+        }
+        if (planar) velocity_ *= physics_detail::GroundFactor(constraints);
+        sleeping_ = false;
         return;
     }
     switch (mode) {
@@ -132,13 +148,14 @@ void RigidBody::AddTorque(const glm::vec3& torque, ForceMode mode) {
 }
 
 bool RigidBody::IsSleeping() const {
-    if (primary_ && primary_->btBody && primary_->inBullet && primary_->kind == BodyKind::Dynamic)
+    if (primary_ && primary_->btBody && primary_->inBullet && BulletDynamic(primary_))
         return primary_->btBody->getActivationState() == ISLAND_SLEEPING;
     return sleeping_;
 }
 
 void RigidBody::Sleep() {
     sleeping_ = true;
+    if (Planar(primary_)) velocity_ = glm::vec3(0.0f);
     if (btRigidBody* b = Simulated(primary_)) {
         b->setLinearVelocity(btVector3(0, 0, 0));
         b->setAngularVelocity(btVector3(0, 0, 0));

@@ -82,6 +82,7 @@ private:
     physics_detail::ColliderProxy* primary_ = nullptr;  // the collider that carries the simulation
     glm::vec3 velocity_{0.0f};         // kept while there is no simulated collider
     glm::vec3 angularVelocity_{0.0f};
+    glm::vec3 force_{0.0f};  // added since the last step, for a body our own solver moves
     bool sleeping_ = false;
     bool saidNonFinite_ = false;  // a NaN or infinite value was refused and reported
 };

@@ -66,17 +66,23 @@ TEST_F(PhysicsTest, ForceModesChangeVelocityByMassAndStep) {
                           {ForceMode::Acceleration, 10 * 0.02f},
                           {ForceMode::Impulse, 10.0f / 4},
                           {ForceMode::VelocityChange, 10.0f}};
+    // A free body, and one frozen in height and rotation (which slides on the ground only).
+    const uint32_t freezes[] = {RigidBodyConstraints::None,
+                                RigidBodyConstraints::FreezePositionY | RigidBodyConstraints::FreezeRotation};
     float x = 0;
-    for (const Case& c : cases) {
-        SceneObject* o = Sphere("Body", {x, 0, 0}, 0.4f, false, Body::Dynamic);
-        x += 5;
-        auto* rb = o->GetComponent<RigidBody>();
-        rb->mass = 4.0f;
-        rb->AddForce({10, 0, 0}, c.mode);
-        Steps(1);
-        EXPECT_NEAR(rb->Velocity().x, c.expectedVx, 1e-4f) << static_cast<int>(c.mode);
-        Steps(1);  // a force lasts one step only
-        EXPECT_NEAR(rb->Velocity().x, c.expectedVx, 1e-4f) << static_cast<int>(c.mode);
+    for (const uint32_t freeze : freezes) {
+        for (const Case& c : cases) {
+            SceneObject* o = Sphere("Body", {x, 0, 0}, 0.4f, false, Body::Dynamic);
+            x += 5;
+            auto* rb = o->GetComponent<RigidBody>();
+            rb->mass = 4.0f;
+            rb->constraints = freeze;
+            rb->AddForce({10, 0, 0}, c.mode);
+            Steps(1);
+            EXPECT_NEAR(rb->Velocity().x, c.expectedVx, 1e-4f) << static_cast<int>(c.mode) << " " << freeze;
+            Steps(1);  // a force lasts one step only
+            EXPECT_NEAR(rb->Velocity().x, c.expectedVx, 1e-4f) << static_cast<int>(c.mode) << " " << freeze;
+        }
     }
 }
 

@@ -1,0 +1,270 @@
+// engine/physics — the solver for bodies that only slide on the ground.
+//
+// A crowd's units are dynamic bodies frozen in height and rotation, moved by their formation
+// every frame and pushed apart by the simulation where they overlap. Stepping hundreds of them in
+// Bullet costs several times the rest of a frame (broadphase upkeep, islands, a solver set up for
+// six degrees of freedom). Such a body is round and upright, so against anything its contact is
+// one point with a closed-form normal, found in our own trees; the motion to solve is in the
+// ground plane only. Bullet still sees these bodies, as kinematic solids near its free bodies, so
+// a dropped weapon bounces off the units around it.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/transform.h"
+#include "engine/physics/physics_internal.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/physics/tree_walk.h"
+
+namespace engine::physics_detail {
+namespace {
+
+// Bullet's contact threshold: closer than this, two solids touch for the contact calls.
+constexpr float kContactOffset = 0.02f;
+// Overlap left alone, so that resting neighbours do not jitter; a push leaves half of it, so
+// that rounding does not bring the pair back over it at the next step.
+constexpr float kSlop = 0.005f;
+// Share of an overlap removed in one step (as Bullet's split impulse does).
+constexpr float kPushShare = 0.8f;
+constexpr int kVelocityIterations = 10;
+constexpr int kPushIterations = 4;
+
+}  // namespace
+
+glm::vec3 GroundFactor(uint32_t constraints) {
+    using namespace RigidBodyConstraints;
+    return {constraints & FreezePositionX ? 0.0f : 1.0f, 0.0f,
+            constraints & FreezePositionZ ? 0.0f : 1.0f};
+}
+
+bool World::WantsPlanar(const ColliderProxy* p) const {
+    using namespace RigidBodyConstraints;
+    if (!p->primary || !p->body || p->kind != BodyKind::Dynamic || p->trigger || p->character)
+        return false;
+    constexpr uint32_t kNeeded = FreezePositionY | FreezeRotation;
+    if ((p->body->constraints & kNeeded) != kNeeded) return false;
+    switch (p->params.kind) {
+        case 1: return true;  // sphere
+        case 0: return false;  // box: its contacts need a manifold
+        default: {
+            // An upright capsule: its axis stays vertical whatever it is turned by.
+            const int d = std::clamp(p->params.direction, 0, 2);
+            return std::abs(glm::mat3_cast(p->rotation)[d].y) > 0.9999f;
+        }
+    }
+}
+
+void World::LeaveSweep(ColliderProxy* p) {
+    if (!p->inSweep) return;
+    p->inSweep = false;
+    sweepOrder_.erase(std::find(sweepOrder_.begin(), sweepOrder_.end(), p));
+}
+
+void World::SetPlanar(ColliderProxy* p, bool planar) {
+    RigidBody* rb = p->body;
+
+    if (planar) {
+        // A Bullet body set up as a free one holds the motion (a rebuild would keep it), and
+        // the forces added since the last step: ours from now on.
+        btRigidBody* b = p->btBody.get();
+        if (rb && b && BulletDynamic(p) && b->getInvMass() > 0) {
+            rb->velocity_ = ToGlm(b->getLinearVelocity());
+            rb->force_ += ToGlm(b->getTotalForce());
+            b->clearForces();
+        }
+        if (rb) {
+            rb->velocity_ *= GroundFactor(rb->constraints);
+            rb->angularVelocity_ = glm::vec3(0.0f);
+        }
+        p->takeVelocity = false;
+    } else {
+        p->takeVelocity = true;
+        LeaveSweep(p);
+    }
+    p->planar = planar;
+    p->bulletDirty = true;
+}
+
+// Two upright round bodies side by side (the usual pair in a crowd) touch along the horizontal
+// between their axes; any other pair takes the general test.
+void World::AddPlanarContact(ColliderProxy* a, ColliderProxy* b) {
+    const WorldShape& s = a->shape;
+    const WorldShape& o = b->shape;
+    ShapeContactResult r;
+    const bool upright = b->planar;  // both are: their cores are vertical segments or points
+    const float lo = std::max(std::min(s.a.y, s.b.y), std::min(o.a.y, o.b.y));
+    const float hi = std::min(std::max(s.a.y, s.b.y), std::max(o.a.y, o.b.y));
+    const float dx = s.c.x - o.c.x, dz = s.c.z - o.c.z;
+    const float d2 = dx * dx + dz * dz;
+    if (upright && s.kind == ShapeKind::Capsule && o.kind == ShapeKind::Capsule && lo <= hi &&
+        d2 > 1e-12f) {
+        const float d = std::sqrt(d2);
+        r.separation = d - s.r - o.r;
+        if (r.separation > kContactOffset) return;
+        r.normal = {dx / d, 0.0f, dz / d};
+        r.point = glm::vec3(o.c.x, 0.5f * (lo + hi), o.c.z) + r.normal * o.r;
+    } else if (!ShapeContact(s, o, r) || r.separation > kContactOffset) {
+        return;
+    }
+    planarContacts_.push_back({a, b, r.normal, r.point, r.separation});
+}
+
+void World::FindPlanarContacts() {
+    // Planar bodies among themselves: sweep along x over their exact bounds. Their tree leaves
+    // are stretched along their motion (a running crowd), so the trees would propose several
+    // times the pairs that touch. The order is kept from step to step: a crowd hardly changes
+    // it, so sorting it again is close to one pass.
+    for (ColliderProxy* p : planar_) {
+        if (!p->inSweep) {
+            p->inSweep = true;
+            sweepOrder_.push_back(p);
+        }
+    }
+    sweep_.clear();
+    size_t kept = 0;
+    for (ColliderProxy* p : sweepOrder_) {
+        if (p->planarIndex < 0) {  // sitting this step out (a bad pose)
+            p->inSweep = false;
+            continue;
+        }
+        sweepOrder_[kept++] = p;
+        sweep_.push_back({p->shape.min, p->shape.max, p});
+    }
+    sweepOrder_.resize(kept);
+    for (size_t i = 1; i < sweep_.size(); ++i) {
+        const SweepEntry e = sweep_[i];
+        size_t j = i;
+        for (; j > 0 && sweep_[j - 1].min.x > e.min.x; --j) sweep_[j] = sweep_[j - 1];
+        sweep_[j] = e;
+    }
+    for (size_t i = 0; i < sweep_.size(); ++i) sweepOrder_[i] = sweep_[i].proxy;
+    for (size_t i = 0; i < sweep_.size(); ++i) {
+        const SweepEntry& s = sweep_[i];
+        const float reach = s.max.x + kContactOffset;
+        for (size_t j = i + 1; j < sweep_.size() && sweep_[j].min.x <= reach; ++j) {
+            const SweepEntry& o = sweep_[j];
+            if (o.min.z > s.max.z + kContactOffset || s.min.z > o.max.z + kContactOffset ||
+                o.min.y > s.max.y + kContactOffset || s.min.y > o.max.y + kContactOffset)
+                continue;
+            ColliderProxy* a = s.proxy;
+            ColliderProxy* b = o.proxy;
+            if (!LayersCollide(a->layer, b->layer) || a->owner == b->owner || SameBody(a, b)) continue;
+            if (a->serial > b->serial) std::swap(a, b);
+            AddPlanarContact(a, b);
+        }
+    }
+    // Against every other solid: our trees, planar bucket against solid bucket.
+    if (bucketPairsDirty_) RebuildBucketPairs();
+    WalkBucketPairs(planarBucketPairs_, [this](ColliderProxy* a, ColliderProxy* b) {
+        if (!a->planar) std::swap(a, b);
+        // Bullet's free bodies meet the planar ones in Bullet's own step.
+        if (b->planar || BulletDynamic(b)) return;
+        if (a->owner == b->owner || SameBody(a, b)) return;
+        AddPlanarContact(a, b);
+    });
+}
+
+void World::StepPlanar(float dt) {
+    planarMotion_.clear();
+    for (size_t i = 0; i < planar_.size(); ++i) {
+        ColliderProxy* p = planar_[i];
+        RigidBody* rb = p->body;
+        p->planarIndex = static_cast<int>(i);
+        p->stepVelocity = rb->velocity_;
+        const float invMass = std::isfinite(rb->mass) ? 1.0f / std::max(rb->mass, 1e-4f) : 1.0f;
+        const glm::vec3 factor = GroundFactor(rb->constraints);
+        glm::vec3 v = rb->velocity_ + rb->force_ * (invMass * dt);
+        v *= std::exp(-std::max(rb->drag, 0.0f) * dt);
+        rb->force_ = glm::vec3(0.0f);
+        planarMotion_.push_back({v * factor, factor, glm::vec3(0.0f), invMass});
+    }
+
+    FindPlanarContacts();
+
+    // Solve: first stop the approaching motion along each normal (no bounce), then push what
+    // overlaps apart by position alone, so that no speed is left over from a push.
+    const auto motion = [this](const ColliderProxy* p) -> PlanarMotion* {
+        return p->planar ? &planarMotion_[p->planarIndex] : nullptr;
+    };
+    for (PlanarContact& c : planarContacts_) {
+        const PlanarMotion* ma = motion(c.a);
+        const PlanarMotion* mb = motion(c.b);
+        const glm::vec3 na = c.normal * ma->factor;
+        float w = ma->invMass * glm::dot(na, na);
+        if (mb) {
+            const glm::vec3 nb = c.normal * mb->factor;
+            w += mb->invMass * glm::dot(nb, nb);
+        }
+        c.weight = w > 1e-8f ? 1.0f / w : 0.0f;  // a floor under a unit gives nothing to solve
+    }
+    // Bodies moved by their transforms alone (a crowd's units) have nothing to stop.
+    const bool moving = std::any_of(planarMotion_.begin(), planarMotion_.end(),
+                                    [](const PlanarMotion& m) { return m.velocity != glm::vec3(0.0f); });
+    for (int it = 0; moving && it < kVelocityIterations; ++it) {
+        for (PlanarContact& c : planarContacts_) {
+            if (c.weight == 0.0f) continue;
+            PlanarMotion* ma = motion(c.a);
+            PlanarMotion* mb = motion(c.b);
+            float vn = glm::dot(ma->velocity, c.normal);
+            if (mb) vn -= glm::dot(mb->velocity, c.normal);
+            // A gap may close within the step; only more than that is stopped.
+            const float allowed = -std::max(c.separation, 0.0f) / dt;
+            const float total = std::max(c.impulse + (allowed - vn) * c.weight, 0.0f);
+            const float d = total - c.impulse;
+            c.impulse = total;
+            ma->velocity += c.normal * ma->factor * (d * ma->invMass);
+            if (mb) mb->velocity -= c.normal * mb->factor * (d * mb->invMass);
+        }
+    }
+    overlapping_.clear();
+    for (PlanarContact& c : planarContacts_) {
+        if (c.weight != 0.0f && c.separation < -kSlop) overlapping_.push_back(&c);
+    }
+    for (int it = 0; it < kPushIterations; ++it) {
+        for (PlanarContact* cp : overlapping_) {
+            PlanarContact& c = *cp;
+            PlanarMotion* ma = motion(c.a);
+            PlanarMotion* mb = motion(c.b);
+            float sep = c.separation + glm::dot(ma->shift, c.normal);
+            if (mb) sep -= glm::dot(mb->shift, c.normal);
+            const float target = std::min(c.separation * (1.0f - kPushShare), -0.5f * kSlop);
+            const float total = std::max(c.push + (target - sep) * c.weight, 0.0f);
+            const float d = total - c.push;
+            c.push = total;
+            ma->shift += c.normal * ma->factor * (d * ma->invMass);
+            if (mb) mb->shift -= c.normal * mb->factor * (d * mb->invMass);
+        }
+    }
+
+    // Move: velocity over the step plus the push, written to the transforms.
+    ParentSpace space;
+    for (size_t i = 0; i < planar_.size(); ++i) {
+        ColliderProxy* p = planar_[i];
+        const PlanarMotion& m = planarMotion_[i];
+        p->body->velocity_ = m.velocity;
+        p->planarIndex = -1;
+        const glm::vec3 move = m.velocity * dt + m.shift;
+        if (move == glm::vec3(0.0f)) continue;
+        Transform* tr = p->transform;
+        const glm::vec3 pos = tr->Position() + move;
+        if (const Transform* up = tr->Parent()) {
+            space.Use(up);
+            const glm::vec3 local = space.Position(pos);
+            if (!IsFinite(local)) continue;  // under a parent scaled to nothing
+            tr->SetLocalPosition(local);
+        } else {
+            tr->SetPosition(pos);
+        }
+        UpdatePose(p);
+    }
+
+    // The touching pairs for the contact calls, keyed as every other pair.
+    for (size_t k = 0; k < planarContacts_.size(); ++k) {
+        const PlanarContact& c = planarContacts_[k];
+        const ColliderProxy* lo = c.a->serial < c.b->serial ? c.a : c.b;
+        const ColliderProxy* hi = lo == c.a ? c.b : c.a;
+        planarPairs_.push_back({(static_cast<uint64_t>(lo->serial) << 32) | hi->serial, lo->slot,
+                                hi->slot, 1, -1 - static_cast<int>(k)});
+    }
+}
+
+}  // namespace engine::physics_detail
