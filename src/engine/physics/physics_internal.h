@@ -278,6 +278,7 @@ private:
     // Our trees.
     btDbvt trees_[kBuckets];
     int bucketCount_[kBuckets] = {};
+    std::vector<int> liveBuckets_;         // the buckets with leaves, in ascending order
     bool bucketChanged_[kBuckets] = {};    // leaves inserted, moved or removed this step
     bool bucketOptimized_[kBuckets] = {};  // rebuilt top-down since its last change
     int bucketRest_[kBuckets] = {};        // steps since its last change

@@ -429,7 +429,10 @@ void World::PlaceInTree(ColliderProxy* p, const glm::vec3& displacement) {
         p->leaf = trees_[b].insert(vol, p);
         p->bucket = b;
         TreeChanged(b);
-        if (bucketCount_[b]++ == 0) bucketPairsDirty_ = true;
+        if (bucketCount_[b]++ == 0) {
+            bucketPairsDirty_ = true;
+            liveBuckets_.insert(std::lower_bound(liveBuckets_.begin(), liveBuckets_.end(), b), b);
+        }
         return;
     }
     if (trees_[p->bucket].update(p->leaf, vol, ToBt(displacement * kLeafPrediction),
@@ -448,7 +451,10 @@ void World::RemoveFromTree(ColliderProxy* p) {
     trees_[p->bucket].remove(p->leaf);
     TreeChanged(p->bucket);
     p->leaf = nullptr;
-    if (--bucketCount_[p->bucket] == 0) bucketPairsDirty_ = true;
+    if (--bucketCount_[p->bucket] == 0) {
+        bucketPairsDirty_ = true;
+        liveBuckets_.erase(std::find(liveBuckets_.begin(), liveBuckets_.end(), p->bucket));
+    }
     p->bucket = -1;
 }
 
@@ -868,10 +874,10 @@ void World::Step(float dt) {
 void World::RebuildBucketPairs() {
     bucketPairs_.clear();
     planarBucketPairs_.clear();
-    for (int i = 0; i < kBuckets; ++i) {
-        if (!bucketCount_[i]) continue;
-        for (int j = i; j < kBuckets; ++j) {
-            if (!bucketCount_[j]) continue;
+    for (size_t x = 0; x < liveBuckets_.size(); ++x) {
+        const int i = liveBuckets_[x];
+        for (size_t y = x; y < liveBuckets_.size(); ++y) {
+            const int j = liveBuckets_[y];
             if (!LayersCollide(i / 8, j / 8)) continue;
             const bool trigger = (i & 2) || (j & 2);
             const bool body = (i & 1) || (j & 1);
@@ -889,8 +895,7 @@ void World::FindTriggerPairs() {
     // Tree upkeep: a bucket that moved this step gets a few incremental rotations; one that has
     // come to rest is rebuilt top-down once, which packs a level's static triggers and standing
     // enemy circles far tighter than one-by-one insertion.
-    for (int b = 0; b < kBuckets; ++b) {
-        if (!bucketCount_[b]) continue;
+    for (const int b : liveBuckets_) {
         if (bucketChanged_[b]) {
             trees_[b].optimizeIncremental(kIncrementalPasses);
             bucketOptimized_[b] = false;
@@ -1179,8 +1184,8 @@ bool World::Raycast(const glm::vec3& origin, const glm::vec3& direction, float m
     policy.origin = origin;
     policy.length = length;
     policy.skipTriggers = triggers == QueryTriggers::Ignore;
-    for (int b = 0; b < kBuckets; ++b) {
-        if (!bucketCount_[b] || !((mask >> (b / 8)) & 1u)) continue;
+    for (const int b : liveBuckets_) {
+        if (!((mask >> (b / 8)) & 1u)) continue;
         if ((b & 2) && policy.skipTriggers) continue;
         btDbvt::rayTest(trees_[b].m_root, from, to, policy);
     }
@@ -1214,8 +1219,8 @@ int World::OverlapSphere(const glm::vec3& centre, float radius, std::vector<Coll
     policy.skipTriggers = triggers == QueryTriggers::Ignore;
     policy.out = &out;
     const btDbvtVolume vol = btDbvtVolume::FromCR(ToBt(centre), radius);
-    for (int b = 0; b < kBuckets; ++b) {
-        if (!bucketCount_[b] || !((mask >> (b / 8)) & 1u)) continue;
+    for (const int b : liveBuckets_) {
+        if (!((mask >> (b / 8)) & 1u)) continue;
         if ((b & 2) && policy.skipTriggers) continue;
         trees_[b].collideTV(trees_[b].m_root, vol, policy);
     }
