@@ -147,7 +147,8 @@ void World::FindPlanarContacts() {
                 continue;
             ColliderProxy* a = s.proxy;
             ColliderProxy* b = o.proxy;
-            if (!LayersCollide(a->layer, b->layer) || a->owner == b->owner || SameBody(a, b)) continue;
+            if (!LayersCollide(a->layer, b->layer) || a->owner == b->owner || SameBody(a, b))
+                continue;
             if (a->serial > b->serial) std::swap(a, b);
             AddPlanarContact(a, b);
         }
@@ -197,8 +198,9 @@ void World::StepPlanar(float dt) {
         c.weight = w > 1e-8f ? 1.0f / w : 0.0f;  // a floor under a unit gives nothing to solve
     }
     // Bodies moved by their transforms alone (a crowd's units) have nothing to stop.
-    const bool moving = std::any_of(planarMotion_.begin(), planarMotion_.end(),
-                                    [](const PlanarMotion& m) { return m.velocity != glm::vec3(0.0f); });
+    const bool moving =
+        std::any_of(planarMotion_.begin(), planarMotion_.end(),
+                    [](const PlanarMotion& m) { return m.velocity != glm::vec3(0.0f); });
     for (int it = 0; moving && it < kVelocityIterations; ++it) {
         for (PlanarContact& c : planarContacts_) {
             if (c.weight == 0.0f) continue;

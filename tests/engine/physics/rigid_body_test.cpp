@@ -67,8 +67,9 @@ TEST_F(PhysicsTest, ForceModesChangeVelocityByMassAndStep) {
                           {ForceMode::Impulse, 10.0f / 4},
                           {ForceMode::VelocityChange, 10.0f}};
     // A free body, and one frozen in height and rotation (which slides on the ground only).
-    const uint32_t freezes[] = {RigidBodyConstraints::None,
-                                RigidBodyConstraints::FreezePositionY | RigidBodyConstraints::FreezeRotation};
+    const uint32_t freezes[] = {
+        RigidBodyConstraints::None,
+        RigidBodyConstraints::FreezePositionY | RigidBodyConstraints::FreezeRotation};
     float x = 0;
     for (const uint32_t freeze : freezes) {
         for (const Case& c : cases) {
@@ -79,9 +80,10 @@ TEST_F(PhysicsTest, ForceModesChangeVelocityByMassAndStep) {
             rb->constraints = freeze;
             rb->AddForce({10, 0, 0}, c.mode);
             Steps(1);
-            EXPECT_NEAR(rb->Velocity().x, c.expectedVx, 1e-4f) << static_cast<int>(c.mode) << " " << freeze;
+            const int mode = static_cast<int>(c.mode);
+            EXPECT_NEAR(rb->Velocity().x, c.expectedVx, 1e-4f) << mode << " " << freeze;
             Steps(1);  // a force lasts one step only
-            EXPECT_NEAR(rb->Velocity().x, c.expectedVx, 1e-4f) << static_cast<int>(c.mode) << " " << freeze;
+            EXPECT_NEAR(rb->Velocity().x, c.expectedVx, 1e-4f) << mode << " " << freeze;
         }
     }
 }
