@@ -237,9 +237,10 @@ bool SphereOverlaps(const glm::vec3& centre, float radius, const WorldShape& s) 
 }
 
 // The normal falls back to the horizontal direction between the centres when the two cores
-// meet (one unit spawned inside another), and to +x when even those coincide: a push to some
-// side beats none.
-bool ShapeContact(const WorldShape& s, const WorldShape& o, ShapeContactResult& out) {
+// meet (one unit spawned inside another), and to `apart` when even those coincide: a push to
+// some side beats none.
+bool ShapeContact(const WorldShape& s, const WorldShape& o, const glm::vec3& slide,
+                  const glm::vec3& apart, ShapeContactResult& out) {
     if (s.kind == ShapeKind::Box) return false;
     const glm::vec3 sa = s.kind == ShapeKind::Capsule ? s.a : s.c;
     const glm::vec3 sb = s.kind == ShapeKind::Capsule ? s.b : s.c;
@@ -247,7 +248,7 @@ bool ShapeContact(const WorldShape& s, const WorldShape& o, ShapeContactResult& 
         glm::vec3 d = s.c - o.c;
         d.y = 0.0f;
         const float l = glm::length(d);
-        return l > 1e-6f ? d / l : glm::vec3(1.0f, 0.0f, 0.0f);
+        return l > 1e-6f ? d / l : apart;
     };
     if (o.kind != ShapeKind::Box) {
         const glm::vec3 oa = o.kind == ShapeKind::Capsule ? o.a : o.c;
@@ -273,16 +274,21 @@ bool ShapeContact(const WorldShape& s, const WorldShape& o, ShapeContactResult& 
         out.separation = d - s.r;
         return true;
     }
-    // The core is inside the box: out through the nearest face.
-    int k = 0;
-    float depth = 3.4e38f;
+    // The core is inside the box: out through the face nearest along the directions `s` can
+    // move in (a unit sliding on the ground leaves by a side, never by the bottom).
+    int k = -1;
+    float depth = 0.0f, cost = 3.4e38f;
     for (int i = 0; i < 3; ++i) {
+        const float along = glm::length(o.axes[i] * slide);
+        if (along < 1e-3f) continue;
         const float di = o.half[i] - std::abs(l[i]);
-        if (di < depth) {
+        if (di / along < cost) {
+            cost = di / along;
             depth = di;
             k = i;
         }
     }
+    if (k < 0) return false;
     out.normal = o.axes[k] * (l[k] < 0.0f ? -1.0f : 1.0f);
     out.separation = -depth - s.r;
     out.point = q + out.normal * depth;

@@ -50,14 +50,17 @@ bool BoxBoxOverlap(const WorldShape& s, const WorldShape& t);
 // True when the two shapes touch or overlap.
 bool ShapesOverlap(const WorldShape& s, const WorldShape& t);
 // How a sphere or capsule `s` lies against shape `o`: the unit normal from `o` towards `s`, the
-// separation along it (negative while they overlap) and the point on `o`'s surface. False when
-// `s` is a box (not needed: only round bodies slide on the ground by themselves).
+// separation along it (negative while they overlap) and the point on `o`'s surface. `slide`
+// weighs the directions `s` can move in (1 free, 0 frozen), for the way out of a box that holds
+// its core; `apart` is the normal when the two centres coincide. False when `s` is a box (not
+// needed: only round bodies slide on the ground by themselves) or cannot leave the box.
 struct ShapeContactResult {
     glm::vec3 normal{0.0f};
     glm::vec3 point{0.0f};
     float separation = 0.0f;
 };
-bool ShapeContact(const WorldShape& s, const WorldShape& o, ShapeContactResult& out);
+bool ShapeContact(const WorldShape& s, const WorldShape& o, const glm::vec3& slide,
+                  const glm::vec3& apart, ShapeContactResult& out);
 
 // True when a sphere touches or overlaps the shape.
 bool SphereOverlaps(const glm::vec3& centre, float radius, const WorldShape& s);

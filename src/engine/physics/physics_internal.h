@@ -18,6 +18,7 @@
 //     has them as kinematic solids, near its free bodies only, like any kinematic body.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include <cstdint>
@@ -114,7 +115,8 @@ struct ColliderProxy {
     uint64_t bulletStamp = 0;    // poseStamp last pushed to Bullet
     uint64_t bulletStep = 0;     // World step in which it was last pushed
     // Applied rigid body settings, to notice field changes.
-    float appliedMass = -1.0f, appliedDrag = -1.0f, appliedAngularDrag = -1.0f;
+    float appliedMass = 0.0f, appliedDrag = 0.0f, appliedAngularDrag = 0.0f;
+    bool settingsApplied = false;  // the three above are the body's (false: not yet)
     bool appliedGravity = true;
     uint32_t appliedConstraints = 0xffffffffu;
     glm::vec3 appliedGravityVector{0.0f};
@@ -130,6 +132,8 @@ struct ColliderProxy {
     bool takeVelocity = false;
     int planarIndex = -1;  // in this step's planar bodies
     bool inSweep = false;  // in World::sweepOrder_
+    float restTime = 0.0f;       // planar: seconds at rest so far
+    uint64_t restStamp = 0;      // planar: poseStamp at the end of its last step
 };
 
 // World poses into the local space of the bodies' parents. The units of a crowd share one
@@ -154,6 +158,8 @@ private:
 inline BodyKind BulletKind(const ColliderProxy* p) {
     return p->planar ? BodyKind::Kinematic : p->kind;
 }
+// A mass the solvers can use: NaN and infinity are taken as 1, anything below 0.0001 as that.
+inline float UsableMass(float m) { return std::isfinite(m) ? std::max(m, 1e-4f) : 1.0f; }
 // The directions a planar body may move in: the ground plane, less its frozen axes.
 glm::vec3 GroundFactor(uint32_t constraints);
 // A dynamic body Bullet simulates.
@@ -229,6 +235,8 @@ public:
     void PrepareBody(ColliderProxy* p);
     // Gravity as it applies to `p`'s body now.
     void ApplyGravity(ColliderProxy* p);
+    // The Bullet shape of `p` for a query (made now if it has none yet), or null.
+    const btCollisionShape* QueryShape(ColliderProxy* p);
 
 private:
     struct Pair {
@@ -262,6 +270,7 @@ private:
     void FindPlanarContacts();
     void LeaveSweep(ColliderProxy* p);  // out of sweepOrder_
     void AddPlanarContact(ColliderProxy* a, ColliderProxy* b);  // a is planar
+    glm::vec3 Sweep(ColliderProxy* p, const glm::vec3& move);  // the part of `move` it can make
     void RebuildBucketPairs();
     template <class Leaves>
     void WalkBucketPairs(const std::vector<std::pair<int, int>>& pairs, Leaves&& leaves);

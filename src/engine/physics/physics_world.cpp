@@ -523,11 +523,13 @@ void World::ApplyBodySettings(ColliderProxy* p) {
     }
     btRigidBody* body = p->btBody.get();
     if (!body || p->bulletDirty || !BulletDynamic(p)) return;
-    const bool sameMass =
-        rb->mass == p->appliedMass || (std::isnan(rb->mass) && std::isnan(p->appliedMass));
+    // Nothing is applied yet to a body just built: no field value can pass for "already applied".
+    const bool fresh = !p->settingsApplied;
+    const bool sameMass = !fresh && (rb->mass == p->appliedMass ||
+                                     (std::isnan(rb->mass) && std::isnan(p->appliedMass)));
     if (!sameMass) {
         // A mass that is not a number (NaN, infinite) would poison the solver: 1 stands in.
-        const float m = std::isfinite(rb->mass) ? std::max(rb->mass, 1e-4f) : 1.0f;
+        const float m = UsableMass(rb->mass);
         if (!std::isfinite(rb->mass)) {
             log::Warn("{}: the mass {} is not a number physics can use; 1 is used",
                       ObjectPath(*p->owner), rb->mass);
@@ -538,13 +540,14 @@ void World::ApplyBodySettings(ColliderProxy* p) {
         body->updateInertiaTensor();
         p->appliedMass = rb->mass;
     }
-    if (rb->drag != p->appliedDrag || rb->angularDrag != p->appliedAngularDrag) {
+    if (fresh || rb->drag != p->appliedDrag || rb->angularDrag != p->appliedAngularDrag) {
         // Per-second drag as a fraction of velocity lost per second.
         body->setDamping(1.0f - std::exp(-std::max(rb->drag, 0.0f)),
                          1.0f - std::exp(-std::max(rb->angularDrag, 0.0f)));
         p->appliedDrag = rb->drag;
         p->appliedAngularDrag = rb->angularDrag;
     }
+    p->settingsApplied = true;
     if (rb->constraints != p->appliedConstraints) {
         using namespace RigidBodyConstraints;
         const uint32_t c = rb->constraints;
@@ -599,7 +602,7 @@ void World::EnsureBullet(ColliderProxy* p) {
                                               btCollisionObject::CF_KINEMATIC_OBJECT |
                                               btCollisionObject::CF_NO_CONTACT_RESPONSE);
     if (p->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    p->appliedMass = p->appliedDrag = p->appliedAngularDrag = -1.0f;
+    p->settingsApplied = false;
     p->appliedConstraints = 0xffffffffu;
     p->bulletDirty = false;
     switch (BulletKind(p)) {
@@ -609,6 +612,7 @@ void World::EnsureBullet(ColliderProxy* p) {
             break;
         case BodyKind::Kinematic:
             flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+            if (p->body && !p->planar) p->body->force_ = glm::vec3(0.0f);  // nothing to push
             body->setMassProps(0.0f, btVector3(0, 0, 0));
             body->setLinearVelocity(btVector3(0, 0, 0));
             body->setAngularVelocity(btVector3(0, 0, 0));
@@ -630,11 +634,22 @@ void World::EnsureBullet(ColliderProxy* p) {
                 body->setAngularVelocity(ToBt(p->body->angularVelocity_) * body->getAngularFactor());
                 p->takeVelocity = false;
             }
+            // A force added while our solver had it acts at Bullet's next step.
+            if (p->body->force_ != glm::vec3(0.0f)) {
+                body->applyCentralForce(ToBt(p->body->force_));
+                p->body->force_ = glm::vec3(0.0f);
+            }
             break;
         }
     }
     body->setCollisionFlags(flags);
     body->updateInertiaTensor();
+}
+
+const btCollisionShape* World::QueryShape(ColliderProxy* p) {
+    // Static triggers never need a Bullet body otherwise; the shape is built once.
+    if ((!p->btShape || p->bulletDirty) && !p->inBullet) EnsureBullet(p);
+    return p->btShape.get();
 }
 
 void World::PrepareBody(ColliderProxy* p) {
@@ -1157,11 +1172,7 @@ bool World::Raycast(const glm::vec3& origin, const glm::vec3& direction, float m
             if (skipTriggers && p->trigger) return;
             if (p->collider->IsDestroying() || p->owner->IsDestroying()) return;
             if (PointInside(origin, p->shape)) return;
-            if (!p->btShape || p->bulletDirty) {
-                // Static triggers never need a Bullet body otherwise; the shape is built once.
-                if (!p->inBullet) p->world->EnsureBullet(p);
-                if (!p->btShape) return;
-            }
+            if (!p->world->QueryShape(p)) return;
             btCollisionWorld::ClosestRayResultCallback cb(from, to);
             cb.m_closestHitFraction = std::min(1.0f, best);
             btTransform a, b;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/physics/physics_internal.h"
 #include "engine/physics/rigid_body.h"
@@ -27,6 +28,19 @@ constexpr float kSlop = 0.005f;
 constexpr float kPushShare = 0.8f;
 constexpr int kVelocityIterations = 10;
 constexpr int kPushIterations = 4;
+// Bullet's rest rule: slower than this for this long, a body falls asleep.
+constexpr float kSleepSpeed = 0.8f;
+constexpr float kSleepAfter = 2.0f;
+// A swept body stops this far short of what it would hit.
+constexpr float kSweepBackOff = 0.01f;
+
+// The way two bodies part when their centres coincide (many spawned at one spot): a direction
+// of their own for every pair, so that a heap spreads into a disc rather than along one line.
+glm::vec3 ApartDirection(uint32_t a, uint32_t b) {
+    const uint32_t h = a * 2654435761u + b * 40503u;
+    const float angle = static_cast<float>(h >> 8) * (6.2831853f / 16777216.0f);
+    return {std::cos(angle), 0.0f, std::sin(angle)};
+}
 
 }  // namespace
 
@@ -64,7 +78,7 @@ void World::SetPlanar(ColliderProxy* p, bool planar) {
 
     if (planar) {
         // A Bullet body set up as a free one holds the motion (a rebuild would keep it), and
-        // the forces added since the last step: ours from now on.
+        // the forces added since the last step: ours from now on. (Its rest state is ours too.)
         btRigidBody* b = p->btBody.get();
         if (rb && b && BulletDynamic(p) && b->getInvMass() > 0) {
             rb->velocity_ = ToGlm(b->getLinearVelocity());
@@ -77,6 +91,7 @@ void World::SetPlanar(ColliderProxy* p, bool planar) {
         }
         p->takeVelocity = false;
     } else {
+        // The velocity, and a force added in this frame, go to the Bullet body it gets next.
         p->takeVelocity = true;
         LeaveSweep(p);
     }
@@ -102,7 +117,9 @@ void World::AddPlanarContact(ColliderProxy* a, ColliderProxy* b) {
         if (r.separation > kContactOffset) return;
         r.normal = {dx / d, 0.0f, dz / d};
         r.point = glm::vec3(o.c.x, 0.5f * (lo + hi), o.c.z) + r.normal * o.r;
-    } else if (!ShapeContact(s, o, r) || r.separation > kContactOffset) {
+    } else if (!ShapeContact(s, o, GroundFactor(a->body->constraints),
+                             ApartDirection(a->serial, b->serial), r) ||
+               r.separation > kContactOffset) {
         return;
     }
     planarContacts_.push_back({a, b, r.normal, r.point, r.separation});
@@ -164,6 +181,56 @@ void World::FindPlanarContacts() {
     });
 }
 
+// A body that moves further than its radius in one step could pass through a thin solid: its
+// move is swept against the solids around it and stops just short of the first it would enter.
+// Its speed is left alone: at the next step the contact stops it, and reports the impact. What
+// it already overlaps is left to the push.
+glm::vec3 World::Sweep(ColliderProxy* p, const glm::vec3& move) {
+    const WorldShape& s = p->shape;
+    btSphereShape sphere(s.r);
+    btCapsuleShape capsule(s.r, 2.0f * p->segmentHalf);
+    const btConvexShape* cast = s.kind == ShapeKind::Capsule
+                                    ? static_cast<const btConvexShape*>(&capsule)
+                                    : static_cast<const btConvexShape*>(&sphere);
+    struct Policy final : btDbvt::ICollide {
+        World* world;
+        ColliderProxy* self;
+        const btConvexShape* cast;
+        btTransform from, to;
+        float best = 1.0f;
+        btCollisionObject probe;
+        void Process(const btDbvtNode* leaf) override {
+            auto* q = static_cast<ColliderProxy*>(leaf->data);
+            if (q->planar || q->trigger || BulletDynamic(q) || q->owner == self->owner ||
+                world->SameBody(self, q) || q->collider->IsDestroying() || q->owner->IsDestroying())
+                return;
+            const btCollisionShape* shape = world->QueryShape(q);
+            if (!shape) return;
+            probe.setCollisionShape(const_cast<btCollisionShape*>(shape));
+            btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(), to.getOrigin());
+            btCollisionWorld::objectQuerySingle(cast, from, to, &probe, shape,
+                                                btTransform(ToBt(q->rotation), ToBt(q->position)),
+                                                cb, 0.0f);
+            const float f = cb.m_closestHitFraction;
+            if (cb.hasHit() && f > 0.0f && f < best) best = f;
+        }
+    } policy;
+    policy.world = this;
+    policy.self = p;
+    policy.cast = cast;
+    policy.from = btTransform(btQuaternion::getIdentity(), ToBt(s.c));
+    policy.to = btTransform(btQuaternion::getIdentity(), ToBt(s.c + move));
+    const btDbvtVolume swept = btDbvtVolume::FromMM(ToBt(glm::min(s.min, s.min + move)),
+                                                    ToBt(glm::max(s.max, s.max + move)));
+    for (const int b : liveBuckets_) {
+        if ((b & 6) || !LayersCollide(b / 8, p->layer)) continue;  // solids only, not planar ones
+        trees_[b].collideTV(trees_[b].m_root, swept, policy);
+    }
+    if (policy.best >= 1.0f) return move;
+    const float length = glm::length(move);
+    return move * (std::max(length * policy.best - kSweepBackOff, 0.0f) / length);
+}
+
 void World::StepPlanar(float dt) {
     planarMotion_.clear();
     for (size_t i = 0; i < planar_.size(); ++i) {
@@ -171,9 +238,10 @@ void World::StepPlanar(float dt) {
         RigidBody* rb = p->body;
         p->planarIndex = static_cast<int>(i);
         p->stepVelocity = rb->velocity_;
-        const float invMass = std::isfinite(rb->mass) ? 1.0f / std::max(rb->mass, 1e-4f) : 1.0f;
+        const float invMass = 1.0f / UsableMass(rb->mass);
         const glm::vec3 factor = GroundFactor(rb->constraints);
-        glm::vec3 v = rb->velocity_ + rb->force_ * (invMass * dt);
+        // Asleep, it has no speed: anything that adds some wakes it first.
+        glm::vec3 v = rb->sleeping_ ? glm::vec3(0.0f) : rb->velocity_ + rb->force_ * (invMass * dt);
         v *= std::exp(-std::max(rb->drag, 0.0f) * dt);
         rb->force_ = glm::vec3(0.0f);
         planarMotion_.push_back({v * factor, factor, glm::vec3(0.0f), invMass});
@@ -241,11 +309,27 @@ void World::StepPlanar(float dt) {
     ParentSpace space;
     for (size_t i = 0; i < planar_.size(); ++i) {
         ColliderProxy* p = planar_[i];
-        const PlanarMotion& m = planarMotion_[i];
-        p->body->velocity_ = m.velocity;
+        PlanarMotion& m = planarMotion_[i];
         p->planarIndex = -1;
-        const glm::vec3 move = m.velocity * dt + m.shift;
-        if (move == glm::vec3(0.0f)) continue;
+        glm::vec3 move = m.velocity * dt + m.shift;
+        if (glm::dot(move, move) > p->shape.r * p->shape.r) move = Sweep(p, move);
+        RigidBody* rb = p->body;
+        // Moved by its transform, pushed or fast, it is awake; at rest long enough, it sleeps.
+        const bool stirred = m.shift != glm::vec3(0.0f) || p->poseStamp != p->restStamp ||
+                             glm::dot(m.velocity, m.velocity) > kSleepSpeed * kSleepSpeed;
+        if (stirred) {
+            rb->sleeping_ = false;
+            p->restTime = 0.0f;
+        } else if (!rb->sleeping_ && (p->restTime += dt) >= kSleepAfter) {
+            rb->sleeping_ = true;
+            p->restTime = 0.0f;
+            m.velocity = glm::vec3(0.0f);
+        }
+        rb->velocity_ = m.velocity;
+        if (move == glm::vec3(0.0f)) {
+            p->restStamp = p->poseStamp;
+            continue;
+        }
         Transform* tr = p->transform;
         const glm::vec3 pos = tr->Position() + move;
         if (const Transform* up = tr->Parent()) {
@@ -257,6 +341,7 @@ void World::StepPlanar(float dt) {
             tr->SetPosition(pos);
         }
         UpdatePose(p);
+        p->restStamp = p->poseStamp;
     }
 
     // The touching pairs for the contact calls, keyed as every other pair.

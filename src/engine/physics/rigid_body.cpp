@@ -79,6 +79,7 @@ void RigidBody::SetVelocity(const glm::vec3& v) {
     // A kinematic body has no velocity of its own: nothing is kept for when it turns dynamic.
     velocity_ = isKinematic ? glm::vec3(0.0f) : v;
     if (Planar(primary_)) velocity_ *= physics_detail::GroundFactor(constraints);
+    if (velocity_ != glm::vec3(0.0f)) sleeping_ = false;
     if (btRigidBody* b = Simulated(primary_)) {
         b->setLinearVelocity(ToBt(v) * b->getLinearFactor());
         if (v != glm::vec3(0.0f)) b->activate(true);
@@ -106,7 +107,7 @@ void RigidBody::AddForce(const glm::vec3& force, ForceMode mode) {
     if (!b) {
         // No Bullet body: keep what changes velocity at once, and for a body our solver moves,
         // what acts over the next step too.
-        const float m = std::isfinite(mass) ? std::max(mass, 1e-4f) : 1.0f;
+        const float m = physics_detail::UsableMass(mass);
         const bool planar = Planar(primary_);
         switch (mode) {
             case ForceMode::Force: if (planar) force_ += force; break;

@@ -3,6 +3,10 @@
 // their freezes change.
 #include "physics_fixture.h"
 
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/core/transform.h"
 
 namespace physics_test {
@@ -128,6 +132,98 @@ TEST_F(GroundBodiesTest, AFreeBodyLandsOnUnitsAndTheyReportIt) {
     EXPECT_EQ(Rec(piece).Count("collide Unit"), 1);
     EXPECT_NEAR(units[4]->GetTransform()->Position().x, 0.6f, 1e-4f);
     EXPECT_FLOAT_EQ(units[4]->GetTransform()->Position().y, 0.8f);
+}
+
+TEST_F(GroundBodiesTest, AForceAddedAsAUnitIsLetFallActsOnceOnTheFreeBody) {
+    // A drop frees the unit in height in the same frame as something pushes it.
+    SceneObject* unit = Unit("Unit", {0, 5, 0});
+    auto* rb = unit->GetComponent<RigidBody>();
+    Steps(2);
+    rb->constraints = RigidBodyConstraints::FreezeRotation;
+    rb->AddForce({100, 0, 0});  // 1 kg over one 0.02 s step: 2 units/s
+    Steps(1);
+    EXPECT_NEAR(rb->Velocity().x, 2.0f, 1e-4f);
+    rb->SetVelocity({0, 0, 0});
+    Steps(5);
+    rb->constraints = kUnitFreeze;  // back on the ground: nothing of the force was kept
+    Steps(1);
+    EXPECT_EQ(rb->Velocity(), glm::vec3(0.0f));
+}
+
+TEST_F(GroundBodiesTest, AUnitCaughtInsideASolidLeavesByASide) {
+    // Deep enough inside that the nearest face is the box's bottom, which it cannot move through.
+    struct Case {
+        const char* what;
+        glm::vec3 box, size;
+        float yaw;  // degrees about the vertical
+        glm::vec3 unit;
+    };
+    const Case cases[] = {
+        {"a pillar", {0, 1, 2}, {3, 2, 2}, 0.0f, {0, 0.8f, 1.6f}},
+        {"a crate turned 45 degrees", {10, 1, 0}, {2, 2, 2}, 45.0f, {10.2f, 0.8f, 0.1f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject* box = Box("Solid", c.box, c.size, false);
+        box->GetTransform()->SetRotation(glm::angleAxis(glm::radians(c.yaw), glm::vec3(0, 1, 0)));
+        SceneObject* unit = Unit("Unit", c.unit);
+        Steps(30);
+        const glm::vec3 at = unit->GetTransform()->Position();
+        EXPECT_FLOAT_EQ(at.y, c.unit.y);
+        for (Collider* hit : Physics::OverlapSphere(at, 0.25f)) {
+            EXPECT_NE(hit->Owner(), box) << "still inside at " << at.x << ", " << at.z;
+        }
+    }
+}
+
+TEST_F(GroundBodiesTest, AFastUnitStopsAtAThinWallAndReportsTheImpact) {
+    for (const float speed : {10.0f, 30.0f, 60.0f}) {
+        SCOPED_TRACE(speed);
+        SceneObject* wall = Box("Wall", {0, 1, 2}, {10, 2, 0.2f}, false);
+        SceneObject* unit = Unit("Unit", {0, 0.8f, 0});
+        unit->GetComponent<RigidBody>()->SetVelocity({0, 0, speed});
+        Steps(30);
+        EXPECT_NEAR(unit->GetTransform()->Position().z, 1.9f - 0.3f, 0.02f);
+        EXPECT_EQ(Rec(unit).Count("collide Wall"), 1);
+        EXPECT_GT(Rec(unit).lastCollision.relativeVelocity.z, 0.9f * speed);
+        Destroy(wall);
+        Destroy(unit);
+        engine.Frame(0);
+    }
+}
+
+TEST_F(GroundBodiesTest, AUnitAtRestSleepsAndWakesWhenMovedOrPushed) {
+    SceneObject* unit = Unit("Unit", {0, 0.8f, 0});
+    auto* rb = unit->GetComponent<RigidBody>();
+    Steps(90);  // under two seconds
+    EXPECT_FALSE(rb->IsSleeping());
+    Steps(20);
+    EXPECT_TRUE(rb->IsSleeping());
+    rb->SetVelocity({1, 0, 0});
+    Steps(5);
+    EXPECT_FALSE(rb->IsSleeping());
+    EXPECT_NEAR(unit->GetTransform()->Position().x, 0.1f, 1e-4f);
+    rb->Sleep();
+    EXPECT_EQ(rb->Velocity(), glm::vec3(0.0f));
+    Unit("Pusher", unit->GetTransform()->Position() + glm::vec3(0.2f, 0, 0));
+    Steps(1);
+    EXPECT_FALSE(rb->IsSleeping());
+}
+
+TEST_F(GroundBodiesTest, AHeapSpawnedAtOnePointSpreadsIntoADisc) {
+    std::vector<SceneObject*> units;
+    for (int i = 0; i < 100; ++i) units.push_back(Unit("Unit", {0, 0.8f, 0}));
+    Steps(100);
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (SceneObject* u : units) {
+        const glm::vec3 p = u->GetTransform()->Position();
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.z));
+        lo = glm::min(lo, glm::vec2(p.x, p.z));
+        hi = glm::max(hi, glm::vec2(p.x, p.z));
+    }
+    const glm::vec2 extent = hi - lo;
+    EXPECT_GT(std::min(extent.x, extent.y), 3.0f);  // not strung out along one line
+    EXPECT_LT(std::max(extent.x, extent.y), 20.0f);
 }
 
 }  // namespace

@@ -22,6 +22,19 @@ TEST_F(PhysicsTest, GravityPullsADynamicBodyAndCanBeSwitchedOff) {
     EXPECT_NEAR(still->GetComponent<RigidBody>()->Velocity().y, -1.0f, 0.02f);
 }
 
+TEST_F(PhysicsTest, MassesAtOrBelowZeroFallAsTheLightestBody) {
+    float x = 0;
+    for (const float mass : {0.0f, -1.0f, -2.0f}) {
+        SceneObject* ball = Sphere("Ball", {x, 5, 0}, 0.3f, false, Body::Dynamic);
+        x += 3;
+        auto* rb = ball->GetComponent<RigidBody>();
+        rb->mass = mass;
+        rb->useGravity = true;
+        Steps(25);
+        EXPECT_LT(ball->GetTransform()->Position().y, 4.0f) << mass;
+    }
+}
+
 TEST_F(PhysicsTest, FrozenXZBodyFallsStraightDown) {
     SceneObject* unit = Capsule("Unit", {2, 5, 3}, 0.3f, 1.6f, true, Body::Dynamic);
     auto* rb = unit->GetComponent<RigidBody>();
