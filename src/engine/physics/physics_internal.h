@@ -271,6 +271,7 @@ private:
     void LeaveSweep(ColliderProxy* p);  // out of sweepOrder_
     void AddPlanarContact(ColliderProxy* a, ColliderProxy* b);  // a is planar
     glm::vec3 Sweep(ColliderProxy* p, const glm::vec3& move);  // the part of `move` it can make
+    void ShareImpacts();  // after Bullet's step: free bodies that hit planar ones
     void RebuildBucketPairs();
     template <class Leaves>
     void WalkBucketPairs(const std::vector<std::pair<int, int>>& pairs, Leaves&& leaves);

@@ -865,6 +865,7 @@ void World::Step(float dt) {
         }
         dynamics_->stepSimulation(dt, 0, dt);
         steppedBullet_ = true;
+        ShareImpacts();
         WriteBack();
         // Colliders attached under a dynamic body moved with it.
         for (ColliderProxy* p : active_) UpdatePose(p);

@@ -231,6 +231,45 @@ glm::vec3 World::Sweep(ColliderProxy* p, const glm::vec3& move) {
     return move * (std::max(length * policy.best - kSweepBackOff, 0.0f) / length);
 }
 
+// Bullet meets planar bodies as immovable solids, so a free body that hits one is stopped as if
+// by a wall. The impulse it took is shared out by mass instead, as between two free bodies: both
+// change speed by the impulse over their summed mass, the planar body pushed on, the free body
+// given back the rest of its speed. A heavy crate then ploughs through a crowd, and a light
+// weapon hardly nudges a unit.
+void World::ShareImpacts() {
+    if (planar_.empty()) return;
+    const int n = dispatcher_->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0) continue;
+        ColliderProxy* a = ProxyOf(m->getBody0());
+        ColliderProxy* b = ProxyOf(m->getBody1());
+        if (!a || !b) continue;
+        // Bullet's normal points from body 1 towards body 0; the impulse went to the free body,
+        // along the normal when that is body 0.
+        float sign = 1.0f;
+        if (b->planar && BulletDynamic(a)) {
+            std::swap(a, b);
+        } else if (!(a->planar && BulletDynamic(b))) {
+            continue;
+        } else {
+            sign = -1.0f;
+        }
+        // Now a is the planar body, b the free one.
+        glm::vec3 impulse(0.0f);  // on the free body
+        for (int k = 0; k < m->getNumContacts(); ++k) {
+            const btManifoldPoint& pt = m->getContactPoint(k);
+            impulse += ToGlm(pt.m_normalWorldOnB) * (pt.getAppliedImpulse() * sign);
+        }
+        btRigidBody* body = b->btBody.get();
+        if (impulse == glm::vec3(0.0f) || b->trigger || body->getInvMass() <= 0.0f) continue;
+        const glm::vec3 change = -impulse / (1.0f / body->getInvMass() + UsableMass(a->body->mass));
+        body->setLinearVelocity(body->getLinearVelocity() + ToBt(change) * body->getLinearFactor());
+        a->body->velocity_ += change * GroundFactor(a->body->constraints);
+        a->body->sleeping_ = false;
+    }
+}
+
 void World::StepPlanar(float dt) {
     planarMotion_.clear();
     for (size_t i = 0; i < planar_.size(); ++i) {

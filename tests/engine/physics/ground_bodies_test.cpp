@@ -134,6 +134,37 @@ TEST_F(GroundBodiesTest, AFreeBodyLandsOnUnitsAndTheyReportIt) {
     EXPECT_FLOAT_EQ(units[4]->GetTransform()->Position().y, 0.8f);
 }
 
+TEST_F(GroundBodiesTest, AFreeBodyThatHitsUnitsSharesTheImpactByMass) {
+    // A heavy crate thrown into a row of units ploughs on and shoves them; a light one bounces
+    // off and hardly nudges them.
+    struct Case {
+        float mass;
+        bool ploughs;
+    };
+    for (const Case c : {Case{100.0f, true}, Case{0.01f, false}}) {
+        SCOPED_TRACE(c.mass);
+        std::vector<SceneObject*> row;
+        for (float x : {-0.6f, 0.0f, 0.6f}) row.push_back(Unit("Unit", {x, 0.8f, 3}));
+        SceneObject* crate = Box("Crate", {0, 0.8f, 0}, {0.5f, 0.5f, 0.5f}, false, Body::Dynamic);
+        auto* rb = crate->GetComponent<RigidBody>();
+        rb->mass = c.mass;
+        rb->SetVelocity({0, 0, 6});
+        Steps(40);
+        EXPECT_EQ(Rec(row[1]).Count("collide Crate"), 1);
+        const float shoved = row[1]->GetTransform()->Position().z - 3.0f;
+        if (c.ploughs) {
+            EXPECT_GT(rb->Velocity().z, 3.0f);
+            EXPECT_GT(shoved, 0.5f);
+        } else {
+            EXPECT_LT(rb->Velocity().z, 0.5f);
+            EXPECT_LT(shoved, 0.05f);
+        }
+        for (SceneObject* u : row) Destroy(u);
+        Destroy(crate);
+        engine.Frame(0);
+    }
+}
+
 TEST_F(GroundBodiesTest, AForceAddedAsAUnitIsLetFallActsOnceOnTheFreeBody) {
     // A drop frees the unit in height in the same frame as something pushes it.
     SceneObject* unit = Unit("Unit", {0, 5, 0});
