@@ -8,6 +8,13 @@
 // game code sets) follows its transform at every step; setting a dynamic body's transform
 // teleports it and keeps its velocity. A body without any collider does nothing.
 //
+// A dynamic body frozen in height and in every rotation, whose collider is a sphere or an upright
+// capsule (a crowd's unit), only slides on the ground: a solver of the engine's own moves it (much
+// cheaper than a full simulation for hundreds of them). It behaves as any dynamic body does, in
+// the ground plane: it is pushed out of what it overlaps, stopped by solids (also when fast),
+// shares impacts with free bodies by mass, sleeps after two seconds at rest. Changing its
+// freezes, kind or shape moves it to the full simulation and back, velocity and forces kept.
+//
 // The public fields may be written at any time; the world applies them at the next physics step.
 // Forces added between steps are applied at the next step.
 #pragma once
