@@ -327,7 +327,7 @@ private:
         float invMass;
     };
     std::vector<PlanarMotion> planarMotion_;
-    std::vector<PlanarContact*> overlapping_;
+    std::vector<PlanarContact*> overlapping_, solving_;
     // The planar bodies in the order of their bounds' least x at the last step, and this step's
     // bounds in that order.
     std::vector<ColliderProxy*> sweepOrder_;

@@ -31,6 +31,7 @@ constexpr int kPushIterations = 4;
 // Bullet's rest rule: slower than this for this long, a body falls asleep.
 constexpr float kSleepSpeed = 0.8f;
 constexpr float kSleepAfter = 2.0f;
+constexpr float kStill = 0.001f;
 // A swept body stops this far short of what it would hit.
 constexpr float kSweepBackOff = 0.01f;
 
@@ -282,6 +283,8 @@ void World::StepPlanar(float dt) {
         // Asleep, it has no speed: anything that adds some wakes it first.
         glm::vec3 v = rb->sleeping_ ? glm::vec3(0.0f) : rb->velocity_ + rb->force_ * (invMass * dt);
         v *= std::exp(-std::max(rb->drag, 0.0f) * dt);
+        // Drag never quite stops a body by itself: a millimetre a second is taken as rest.
+        if (glm::dot(v, v) < kStill * kStill) v = glm::vec3(0.0f);
         rb->force_ = glm::vec3(0.0f);
         planarMotion_.push_back({v * factor, factor, glm::vec3(0.0f), invMass});
     }
@@ -304,13 +307,19 @@ void World::StepPlanar(float dt) {
         }
         c.weight = w > 1e-8f ? 1.0f / w : 0.0f;  // a floor under a unit gives nothing to solve
     }
-    // Bodies moved by their transforms alone (a crowd's units) have nothing to stop.
-    const bool moving =
-        std::any_of(planarMotion_.begin(), planarMotion_.end(),
-                    [](const PlanarMotion& m) { return m.velocity != glm::vec3(0.0f); });
-    for (int it = 0; moving && it < kVelocityIterations; ++it) {
-        for (PlanarContact& c : planarContacts_) {
-            if (c.weight == 0.0f) continue;
+    // Only contacts with a body in motion have anything to stop: bodies moved by their
+    // transforms alone (a crowd's units) have none. A body set moving by a neighbour in this
+    // step passes it on at the next.
+    solving_.clear();
+    for (PlanarContact& c : planarContacts_) {
+        if (c.weight == 0.0f) continue;
+        const PlanarMotion* mb = motion(c.b);
+        if (motion(c.a)->velocity != glm::vec3(0.0f) || (mb && mb->velocity != glm::vec3(0.0f)))
+            solving_.push_back(&c);
+    }
+    for (int it = 0; !solving_.empty() && it < kVelocityIterations; ++it) {
+        for (PlanarContact* cp : solving_) {
+            PlanarContact& c = *cp;
             PlanarMotion* ma = motion(c.a);
             PlanarMotion* mb = motion(c.b);
             float vn = glm::dot(ma->velocity, c.normal);
