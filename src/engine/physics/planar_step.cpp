@@ -4,9 +4,10 @@
 // every frame and pushed apart by the simulation where they overlap. Stepping hundreds of them in
 // Bullet costs several times the rest of a frame (broadphase upkeep, islands, a solver set up for
 // six degrees of freedom). Such a body is round and upright, so against anything its contact is
-// one point with a closed-form normal, found in our own trees; the motion to solve is in the
-// ground plane only. Bullet still sees these bodies, as kinematic solids near its free bodies, so
-// a dropped weapon bounces off the units around it.
+// one point with a closed-form normal, found by a sweep among such bodies and in our own trees
+// against other solids; the motion to solve is in the ground plane only. Bullet still sees these
+// bodies, as kinematic solids near its free bodies, and the impacts of a free body on them are
+// shared out by mass after Bullet's step.
 #include <algorithm>
 #include <cmath>
 
@@ -31,7 +32,7 @@ constexpr int kPushIterations = 4;
 // Bullet's rest rule: slower than this for this long, a body falls asleep.
 constexpr float kSleepSpeed = 0.8f;
 constexpr float kSleepAfter = 2.0f;
-constexpr float kStill = 0.001f;
+constexpr float kStill = 0.001f;  // drag alone never quite stops a body
 // A swept body stops this far short of what it would hit.
 constexpr float kSweepBackOff = 0.01f;
 
@@ -76,7 +77,6 @@ void World::LeaveSweep(ColliderProxy* p) {
 
 void World::SetPlanar(ColliderProxy* p, bool planar) {
     RigidBody* rb = p->body;
-
     if (planar) {
         // A Bullet body set up as a free one holds the motion (a rebuild would keep it), and
         // the forces added since the last step: ours from now on. (Its rest state is ours too.)
