@@ -517,6 +517,8 @@ void World::ApplyBodySettings(ColliderProxy* p) {
     RigidBody* rb = p->body;
     const BodyKind want = rb->isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
     if (want != p->kind) {
+        // A kinematic body has no forces of its own: one added just before is dropped.
+        if (want == BodyKind::Kinematic) rb->force_ = glm::vec3(0.0f);
         p->kind = want;
         p->bulletDirty = true;
         return;
@@ -612,7 +614,6 @@ void World::EnsureBullet(ColliderProxy* p) {
             break;
         case BodyKind::Kinematic:
             flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-            if (p->body && !p->planar) p->body->force_ = glm::vec3(0.0f);  // nothing to push
             body->setMassProps(0.0f, btVector3(0, 0, 0));
             body->setLinearVelocity(btVector3(0, 0, 0));
             body->setAngularVelocity(btVector3(0, 0, 0));
@@ -647,8 +648,12 @@ void World::EnsureBullet(ColliderProxy* p) {
 }
 
 const btCollisionShape* World::QueryShape(ColliderProxy* p) {
-    // Static triggers never need a Bullet body otherwise; the shape is built once.
-    if ((!p->btShape || p->bulletDirty) && !p->inBullet) EnsureBullet(p);
+    // Static triggers never need a Bullet body otherwise; the shape is built once. A changed
+    // collider is rebuilt now: Bullet's world, which would rebuild it, may not step for a while.
+    if (!p->btShape || p->bulletDirty) {
+        RemoveFromBullet(p);
+        EnsureBullet(p);
+    }
     return p->btShape.get();
 }
 

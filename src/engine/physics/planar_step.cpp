@@ -33,8 +33,11 @@ constexpr int kPushIterations = 4;
 constexpr float kSleepSpeed = 0.8f;
 constexpr float kSleepAfter = 2.0f;
 constexpr float kStill = 0.001f;  // drag alone never quite stops a body
-// A swept body stops this far short of what it would hit.
+// A swept body stops this far short of what it would hit. It is swept a little thinner than it
+// is, so that sliding along a wall made of several boxes (or already pressing into one) does not
+// catch on the seams: what it then grazes is left to the contacts of the next step.
 constexpr float kSweepBackOff = 0.01f;
+constexpr float kSweepSkin = 0.05f;
 
 // The way two bodies part when their centres coincide (many spawned at one spot): a direction
 // of their own for every pair, so that a heap spreads into a disc rather than along one line.
@@ -188,8 +191,9 @@ void World::FindPlanarContacts() {
 // it already overlaps is left to the push.
 glm::vec3 World::Sweep(ColliderProxy* p, const glm::vec3& move) {
     const WorldShape& s = p->shape;
-    btSphereShape sphere(s.r);
-    btCapsuleShape capsule(s.r, 2.0f * p->segmentHalf);
+    const float r = std::max(s.r - std::min(kSweepSkin, 0.5f * s.r), 0.0f);
+    btSphereShape sphere(r);
+    btCapsuleShape capsule(r, 2.0f * p->segmentHalf);
     const btConvexShape* cast = s.kind == ShapeKind::Capsule
                                     ? static_cast<const btConvexShape*>(&capsule)
                                     : static_cast<const btConvexShape*>(&sphere);
@@ -233,10 +237,12 @@ glm::vec3 World::Sweep(ColliderProxy* p, const glm::vec3& move) {
 }
 
 // Bullet meets planar bodies as immovable solids, so a free body that hits one is stopped as if
-// by a wall. The impulse it took is shared out by mass instead, as between two free bodies: both
-// change speed by the impulse over their summed mass, the planar body pushed on, the free body
-// given back the rest of its speed. A heavy crate then ploughs through a crowd, and a light
-// weapon hardly nudges a unit.
+// by a wall. The impulse it took is shared out instead, as between two free bodies, by their
+// inverse masses along the impact's direction: the planar body is pushed on, the free body gets
+// the rest of its speed back. A heavy crate then ploughs through a crowd, and a light weapon
+// hardly nudges a unit. What a planar body cannot move along (a crate resting on units, a unit
+// frozen across the impact) takes no share, and neither does the push of a unit that walks into
+// a resting body: its formation drives it.
 void World::ShareImpacts() {
     if (planar_.empty()) return;
     const int n = dispatcher_->getNumManifolds();
@@ -263,10 +269,21 @@ void World::ShareImpacts() {
             impulse += ToGlm(pt.m_normalWorldOnB) * (pt.getAppliedImpulse() * sign);
         }
         btRigidBody* body = b->btBody.get();
-        if (impulse == glm::vec3(0.0f) || b->trigger || body->getInvMass() <= 0.0f) continue;
-        const glm::vec3 change = -impulse / (1.0f / body->getInvMass() + UsableMass(a->body->mass));
-        body->setLinearVelocity(body->getLinearVelocity() + ToBt(change) * body->getLinearFactor());
-        a->body->velocity_ += change * GroundFactor(a->body->constraints);
+        const float j = glm::length(impulse);
+        if (!(j > 0.0f) || b->trigger || body->getInvMass() <= 0.0f) continue;
+        const glm::vec3 dir = impulse / j;  // from the planar body towards the free one
+        if (glm::dot(b->stepVelocity, dir) >= 0.0f) continue;  // it did not come at the unit
+        const glm::vec3 freeFactor = ToGlm(body->getLinearFactor());
+        const glm::vec3 groundFactor = GroundFactor(a->body->constraints);
+        const float wFree = body->getInvMass() * glm::dot(dir * freeFactor, dir * freeFactor);
+        const float wGround =
+            glm::dot(dir * groundFactor, dir * groundFactor) / UsableMass(a->body->mass);
+        if (!(wGround > 1e-8f) || !(wFree > 1e-8f)) continue;
+        // Bullet's impulse stopped the free body alone: j = v / wFree. Shared: v / (wFree + wGround).
+        const float shared = j * wFree / (wFree + wGround);
+        const glm::vec3 back = dir * ((shared - j) * body->getInvMass()) * freeFactor;
+        body->setLinearVelocity(body->getLinearVelocity() + ToBt(back));
+        a->body->velocity_ -= dir * groundFactor * (shared / UsableMass(a->body->mass));
         a->body->sleeping_ = false;
     }
 }
@@ -299,23 +316,37 @@ void World::StepPlanar(float dt) {
     for (PlanarContact& c : planarContacts_) {
         const PlanarMotion* ma = motion(c.a);
         const PlanarMotion* mb = motion(c.b);
+        // Weighed as Bullet does with frozen axes: by the inverse masses alone, the frozen axes
+        // only masking what is applied. A normal that leans a little off the vertical (a low
+        // edge under a unit) then corrects a little along the ground, instead of flinging the
+        // unit sideways to close the gap alone; one within 20 degrees of it (the seam of two
+        // floor tiles, an edge less than about 2 cm high for a unit's 0.3 radius) is ridden over.
+        constexpr float kLeanest = 0.35f * 0.35f;  // squared share of the normal along the ground
         const glm::vec3 na = c.normal * ma->factor;
-        float w = ma->invMass * glm::dot(na, na);
+        bool movable = glm::dot(na, na) > kLeanest;
+        float w = ma->invMass;
         if (mb) {
             const glm::vec3 nb = c.normal * mb->factor;
-            w += mb->invMass * glm::dot(nb, nb);
+            movable = movable || glm::dot(nb, nb) > kLeanest;
+            w += mb->invMass;
         }
-        c.weight = w > 1e-8f ? 1.0f / w : 0.0f;  // a floor under a unit gives nothing to solve
+        c.weight = movable ? 1.0f / w : 0.0f;  // a floor under a unit gives nothing to solve
     }
     // Only contacts with a body in motion have anything to stop: bodies moved by their
     // transforms alone (a crowd's units) have none. A body set moving by a neighbour in this
     // step passes it on at the next.
+    // A gap still open is only closed against when it is met nearly head-on: passing the edge of
+    // the next box of a wall made of several, a unit sliding along the wall would otherwise be
+    // stopped and kicked off it by an edge it never reaches. Fast bodies are swept besides.
+    constexpr float kHeadOn = 0.9f;  // cosine of the widest angle of approach to a gap
     solving_.clear();
     for (PlanarContact& c : planarContacts_) {
         if (c.weight == 0.0f) continue;
         const PlanarMotion* mb = motion(c.b);
-        if (motion(c.a)->velocity != glm::vec3(0.0f) || (mb && mb->velocity != glm::vec3(0.0f)))
-            solving_.push_back(&c);
+        const glm::vec3 v = motion(c.a)->velocity - (mb ? mb->velocity : glm::vec3(0.0f));
+        if (v == glm::vec3(0.0f)) continue;
+        if (c.separation > kSlop && glm::dot(v, c.normal) > -kHeadOn * glm::length(v)) continue;
+        solving_.push_back(&c);
     }
     for (int it = 0; !solving_.empty() && it < kVelocityIterations; ++it) {
         for (PlanarContact* cp : solving_) {
@@ -363,8 +394,10 @@ void World::StepPlanar(float dt) {
         if (glm::dot(move, move) > p->shape.r * p->shape.r) move = Sweep(p, move);
         RigidBody* rb = p->body;
         // Moved by its transform, pushed or fast, it is awake; at rest long enough, it sleeps.
+        // A sleeper set moving by a contact wakes, as an island does in Bullet.
         const bool stirred = m.shift != glm::vec3(0.0f) || p->poseStamp != p->restStamp ||
-                             glm::dot(m.velocity, m.velocity) > kSleepSpeed * kSleepSpeed;
+                             glm::dot(m.velocity, m.velocity) > kSleepSpeed * kSleepSpeed ||
+                             (rb->sleeping_ && m.velocity != glm::vec3(0.0f));
         if (stirred) {
             rb->sleeping_ = false;
             p->restTime = 0.0f;

@@ -257,5 +257,127 @@ TEST_F(GroundBodiesTest, AHeapSpawnedAtOnePointSpreadsIntoADisc) {
     EXPECT_LT(std::max(extent.x, extent.y), 20.0f);
 }
 
+TEST_F(GroundBodiesTest, AFreeBodyKeepsNoSpeedFromUnitsThatCannotGiveWay) {
+    // A crate resting on units (they cannot move down), and one thrown at a unit frozen across
+    // its path: both stop and read no speed, so they do not leave with one when the units go.
+    std::vector<SceneObject*> units;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) units.push_back(Unit("Unit", {0.6f * i, 0.8f, 0.6f * j}));
+    }
+    SceneObject* crate = Box("Crate", {0.6f, 2.0f, 0.6f}, {1.4f, 0.4f, 1.4f}, false, Body::Dynamic);
+    auto* rb = crate->GetComponent<RigidBody>();
+    rb->mass = 100.0f;
+    rb->useGravity = true;
+    SceneObject* post = Unit("Post", {3, 0.8f, 5});
+    post->GetComponent<RigidBody>()->constraints |= RigidBodyConstraints::FreezePositionX;
+    SceneObject* box = Box("Box", {0, 0.8f, 5}, {0.5f, 0.5f, 0.5f}, false, Body::Dynamic);
+    box->GetComponent<RigidBody>()->mass = 100.0f;
+    box->GetComponent<RigidBody>()->SetVelocity({6, 0, 0});
+    Steps(100);
+    EXPECT_NEAR(crate->GetTransform()->Position().y, 1.8f, 0.05f);
+    EXPECT_GT(rb->Velocity().y, -1.0f);
+    EXPECT_FLOAT_EQ(post->GetTransform()->Position().x, 3.0f);
+    EXPECT_LT(box->GetTransform()->Position().x, 3.0f - 0.55f + 0.05f);
+    EXPECT_LT(box->GetComponent<RigidBody>()->Velocity().x, 0.5f);
+}
+
+TEST_F(GroundBodiesTest, AUnitMovedIntoARestingPieceIsNotKnockedBack) {
+    // The formation drives it: the piece is pushed on, the unit keeps no speed backwards.
+    Box("Floor", {0, -0.5f, 0}, {40, 1, 40}, false);
+    SceneObject* piece = Sphere("Piece", {0, 0.2f, 2}, 0.2f, false, Body::Dynamic);
+    piece->GetComponent<RigidBody>()->useGravity = true;
+    SceneObject* unit = Unit("Unit", {0, 0.81f, 0});
+    Steps(20);
+    for (int i = 0; i < 40; ++i) {
+        unit->GetTransform()->SetPosition(unit->GetTransform()->Position() + glm::vec3(0, 0, 0.1f));
+        Steps(1);
+    }
+    EXPECT_GT(unit->GetComponent<RigidBody>()->Velocity().z, -0.05f);
+    EXPECT_GT(piece->GetComponent<RigidBody>()->Velocity().z, 2.0f);
+}
+
+TEST_F(GroundBodiesTest, EdgesAndSeamsUnderAndBesideAUnitDoNotCatchOrFlingIt) {
+    // A unit sunk 1 cm into a floor, its axis just past the floor's side edge: pushed by about
+    // the overlap at most, not metres.
+    SceneObject* floor = Box("Floor", {0, -0.5f, 0}, {4, 1, 4}, false);
+    SceneObject* sunk = Unit("Sunk", {2.001f, 0.79f, 0});
+    Steps(1);
+    EXPECT_LT(std::abs(sunk->GetTransform()->Position().x - 2.001f), 0.35f);
+    Destroy(floor);
+    Destroy(sunk);
+    engine.Frame(0);
+    // Running over a floor of tiles, and fast along a wall of boxes it touches or presses into:
+    // no stop at the seams, no kick off the wall.
+    for (int i = 0; i < 20; ++i) {
+        Box("Tile", {0, -0.5f, i * 2.0f}, {4, 1, 2}, false);
+        Box("Wall", {10 + i * 2.0f, 1, 1.0f}, {2, 2, 1}, false);
+    }
+    struct Case {
+        const char* what;
+        glm::vec3 start, velocity;
+        float distance;  // along the motion, after 30 steps
+    };
+    const Case cases[] = {
+        {"over the tiles, slowly", {0, 0.79f, 0.2f}, {0, 0, 3}, 1.8f},
+        {"over the tiles, fast", {0, 0.8f, 0.2f}, {0, 0, 40}, 24.0f},
+        {"along the wall, touching", {9.5f, 0.8f, 0.2f}, {30, 0, 0.5f}, 18.0f},
+        {"along the wall, 3 mm in", {9.5f, 0.8f, 0.203f}, {30, 0, 0.5f}, 18.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject* unit = Unit("Unit", c.start);
+        unit->GetComponent<RigidBody>()->SetVelocity(c.velocity);
+        Steps(30);
+        const glm::vec3 moved = unit->GetTransform()->Position() - c.start;
+        EXPECT_GT(glm::dot(moved, glm::normalize(c.velocity)), 0.95f * c.distance);
+        if (c.velocity.x > 0.0f) {
+            EXPECT_LT(unit->GetTransform()->Position().z, 0.21f);    // not through the wall
+            EXPECT_GT(unit->GetTransform()->Position().z, 0.19f);  // nor kicked off it
+        }
+        Destroy(unit);
+        engine.Frame(0);
+    }
+}
+
+TEST_F(GroundBodiesTest, ASlowUnitPushingASleeperWakesItAndBothGoOn) {
+    SceneObject* sleeper = Unit("Sleeper", {1.0f, 0.8f, 0});
+    SceneObject* pusher = Unit("Pusher", {0, 0.8f, 0});
+    Steps(110);
+    ASSERT_TRUE(sleeper->GetComponent<RigidBody>()->IsSleeping());
+    pusher->GetComponent<RigidBody>()->SetVelocity({0.5f, 0, 0});
+    Steps(100);
+    EXPECT_GT(sleeper->GetTransform()->Position().x, 1.2f);
+}
+
+TEST_F(GroundBodiesTest, AForceAddedJustBeforeTurningKinematicIsDropped) {
+    SceneObject* unit = Unit("Unit", {0, 5, 0});
+    auto* rb = unit->GetComponent<RigidBody>();
+    Steps(1);
+    rb->AddForce({100, 0, 0});
+    rb->isKinematic = true;
+    Steps(1);
+    rb->isKinematic = false;
+    Steps(1);
+    EXPECT_EQ(rb->Velocity(), glm::vec3(0.0f));
+}
+
+TEST_F(GroundBodiesTest, SweepsAndRaysSeeASolidResizedWhileNoFreeBodyIsNear) {
+    // A free body brought the wall into Bullet's world and left; the wall then grew.
+    SceneObject* wall = Box("Wall", {0, 1, 3}, {1, 2, 0.1f}, false);
+    SceneObject* ball = Sphere("Ball", {0, 0.8f, 2}, 0.3f, false, Body::Dynamic);
+    Steps(3);
+    Destroy(ball);
+    engine.Frame(0);
+    Steps(2);
+    wall->GetComponent<BoxCollider>()->size = {20, 2, 0.1f};
+    Steps(1);
+    RaycastHit hit;
+    EXPECT_TRUE(Physics::Raycast({5, 1, 0}, {0, 0, 1}, 10, Physics::kAllLayers, hit));
+    SceneObject* unit = Unit("Unit", {5, 0.8f, 0});
+    unit->GetComponent<RigidBody>()->SetVelocity({0, 0, 50});
+    Steps(10);
+    EXPECT_LT(unit->GetTransform()->Position().z, 3.0f);
+}
+
 }  // namespace
 }  // namespace physics_test
