@@ -273,6 +273,7 @@ private:
     glm::vec3 Sweep(ColliderProxy* p, const glm::vec3& move);  // the part of `move` it can make
     void ShareImpacts();  // after Bullet's step: free bodies that hit planar ones
     void RebuildBucketPairs();
+    void RefitTrees();  // the trees whose leaves moved in place
     template <class Leaves>
     void WalkBucketPairs(const std::vector<std::pair<int, int>>& pairs, Leaves&& leaves);
     void FindTriggerPairs();
@@ -290,6 +291,7 @@ private:
     int bucketCount_[kBuckets] = {};
     std::vector<int> liveBuckets_;         // the buckets with leaves, in ascending order
     bool bucketChanged_[kBuckets] = {};    // leaves inserted, moved or removed this step
+    bool bucketRefit_[kBuckets] = {};      // leaves moved in place: refit before the next read
     bool bucketOptimized_[kBuckets] = {};  // rebuilt top-down since its last change
     int bucketRest_[kBuckets] = {};        // steps since its last change
     std::vector<std::pair<int, int>> bucketPairs_;

@@ -435,9 +435,36 @@ void World::PlaceInTree(ColliderProxy* p, const glm::vec3& displacement) {
         }
         return;
     }
+    if (p->leaf->volume.Contain(vol)) return;
+    if (p->planar) {
+        // A crowd's units move together: the tree's shape still fits them after a move, so the
+        // leaf only takes its new box and the tree is refitted once before it is next read,
+        // instead of every unit being taken out and put back in.
+        vol.Expand(btVector3(kLeafMargin, kLeafMargin, kLeafMargin));
+        vol.SignedExpand(ToBt(displacement * kLeafPrediction));
+        p->leaf->volume = vol;
+        bucketRefit_[p->bucket] = true;
+        TreeChanged(p->bucket);
+        return;
+    }
     if (trees_[p->bucket].update(p->leaf, vol, ToBt(displacement * kLeafPrediction),
                                  kLeafMargin)) {
         TreeChanged(p->bucket);
+    }
+}
+
+namespace {
+const btDbvtVolume& Refit(btDbvtNode* n) {
+    if (n->isinternal()) Merge(Refit(n->childs[0]), Refit(n->childs[1]), n->volume);
+    return n->volume;
+}
+}  // namespace
+
+void World::RefitTrees() {
+    for (const int b : liveBuckets_) {
+        if (!bucketRefit_[b]) continue;
+        Refit(trees_[b].m_root);
+        bucketRefit_[b] = false;
     }
 }
 
@@ -912,6 +939,7 @@ void World::RebuildBucketPairs() {
 
 void World::FindTriggerPairs() {
     current_.clear();
+    RefitTrees();
     if (bucketPairsDirty_) RebuildBucketPairs();
     // Tree upkeep: a bucket that moved this step gets a few incremental rotations; one that has
     // come to rest is rebuilt top-down once, which packs a level's static triggers and standing
@@ -1201,6 +1229,7 @@ bool World::Raycast(const glm::vec3& origin, const glm::vec3& direction, float m
     policy.origin = origin;
     policy.length = length;
     policy.skipTriggers = triggers == QueryTriggers::Ignore;
+    RefitTrees();
     for (const int b : liveBuckets_) {
         if (!((mask >> (b / 8)) & 1u)) continue;
         if ((b & 2) && policy.skipTriggers) continue;
@@ -1236,6 +1265,7 @@ int World::OverlapSphere(const glm::vec3& centre, float radius, std::vector<Coll
     policy.skipTriggers = triggers == QueryTriggers::Ignore;
     policy.out = &out;
     const btDbvtVolume vol = btDbvtVolume::FromCR(ToBt(centre), radius);
+    RefitTrees();
     for (const int b : liveBuckets_) {
         if (!((mask >> (b / 8)) & 1u)) continue;
         if ((b & 2) && policy.skipTriggers) continue;

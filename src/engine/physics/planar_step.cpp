@@ -176,6 +176,7 @@ void World::FindPlanarContacts() {
     }
     // Against every other solid: our trees, planar bucket against solid bucket.
     if (bucketPairsDirty_) RebuildBucketPairs();
+    RefitTrees();
     WalkBucketPairs(planarBucketPairs_, [this](ColliderProxy* a, ColliderProxy* b) {
         if (!a->planar) std::swap(a, b);
         // Bullet's free bodies meet the planar ones in Bullet's own step.

@@ -379,5 +379,35 @@ TEST_F(GroundBodiesTest, SweepsAndRaysSeeASolidResizedWhileNoFreeBodyIsNear) {
     EXPECT_LT(unit->GetTransform()->Position().z, 3.0f);
 }
 
+TEST_F(GroundBodiesTest, UnitsRunningAsABlockAreFoundWhereTheyAre) {
+    // A crowd moves its units by moving their parent: queries and triggers along the way must
+    // find them at their new places, step after step.
+    SceneObject* crowd = SceneObject::Create("Crowd");
+    std::vector<SceneObject*> units;
+    for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            SceneObject* u = Unit("Unit", {0.7f * i - 1.4f, 0.8f, 0.7f * j});
+            u->GetTransform()->SetParent(crowd->GetTransform(), true);
+            units.push_back(u);
+        }
+    }
+    Box("Gate", {0, 1, 40}, {6, 2, 0.5f}, true);
+    for (int s = 0; s < 150; ++s) {
+        crowd->GetTransform()->SetPosition({0, 0, 0.4f * (s + 1)});
+        Steps(1);
+        if (s % 25 != 24) continue;
+        SceneObject* probe = units[static_cast<size_t>(s) % units.size()];
+        const glm::vec3 at = probe->GetTransform()->Position();
+        bool found = false;
+        for (Collider* c : Physics::OverlapSphere(at, 0.1f)) found = found || c->Owner() == probe;
+        EXPECT_TRUE(found) << "step " << s;
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(at + glm::vec3(0, 5, 0), {0, -1, 0}, 10, Physics::kAllLayers,
+                                     hit, QueryTriggers::Ignore));
+        EXPECT_EQ(hit.collider->Owner(), probe) << "step " << s;
+    }
+    for (SceneObject* u : units) EXPECT_EQ(Rec(u).Count("enter Gate"), 1);
+}
+
 }  // namespace
 }  // namespace physics_test
