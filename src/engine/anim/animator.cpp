@@ -160,8 +160,10 @@ void Animator::Enter(int state, float fade) {
 
 bool Animator::TryTransition() {
     for (int pass = 0; pass < 2; ++pass) {
-        for (const auto& tr : controller->transitions) {
-            if (pass == 0 ? tr.from != -1 : tr.from != state_) continue;
+        const std::vector<int>& list =
+            pass == 0 ? controller->fromAnyState : controller->fromState[state_];
+        for (const int index : list) {
+            const auto& tr = controller->transitions[index];
             if (tr.from == -1 && tr.to == state_ && !tr.canTransitionToSelf) continue;
             if (tr.hasExitTime && NormalizedTime() < tr.exitTime) continue;
             bool ok = true;

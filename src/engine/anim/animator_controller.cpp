@@ -139,6 +139,7 @@ std::unique_ptr<AnimatorController> AnimatorController::Parse(const nlohmann::js
             c->transitions.push_back(std::move(tr));
         }
     }
+    c->IndexTransitions();
     for (const State& s : c->states) {
         if (!s.clip) continue;
         for (const auto& tr : s.clip->tracks) {
@@ -147,6 +148,19 @@ std::unique_ptr<AnimatorController> AnimatorController::Parse(const nlohmann::js
         }
     }
     return c;
+}
+
+void AnimatorController::IndexTransitions() {
+    fromAnyState.clear();
+    fromState.assign(states.size(), {});
+    for (size_t i = 0; i < transitions.size(); ++i) {
+        const int from = transitions[i].from;
+        if (from == -1) {
+            fromAnyState.push_back(static_cast<int>(i));
+        } else if (from >= 0 && from < static_cast<int>(states.size())) {
+            fromState[from].push_back(static_cast<int>(i));
+        }
+    }
 }
 
 const AnimatorController* AnimatorController::Load(std::string_view path) {

@@ -59,6 +59,12 @@ public:
     std::vector<Transition> transitions;
     int defaultState = 0;
     std::vector<std::string> partPaths;  // every part any clip animates
+    // Indices into `transitions`, in their order: those from any state, and those from each
+    // state. Every animator checks its transitions each frame (hundreds of units): it reads only
+    // the lists that can apply. Parse builds them (IndexTransitions, again after any change).
+    std::vector<int> fromAnyState;
+    std::vector<std::vector<int>> fromState;
+    void IndexTransitions();
 
     int FindState(std::string_view name) const;
     int FindParameter(std::string_view name) const;
