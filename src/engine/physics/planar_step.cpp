@@ -65,9 +65,14 @@ bool World::WantsPlanar(const ColliderProxy* p) const {
         case 1: return true;  // sphere
         case 0: return false;  // box: its contacts need a manifold
         default: {
-            // An upright capsule: its axis stays vertical whatever it is turned by.
-            const int d = std::clamp(p->params.direction, 0, 2);
-            return std::abs(glm::mat3_cast(p->rotation)[d].y) > 0.9999f;
+            // An upright capsule: its axis stays vertical whatever it is turned by. Only the
+            // height of the axis is needed, not the whole rotation matrix (this runs for every
+            // unit at every step).
+            const glm::quat& q = p->rotation;
+            const float height[3] = {2.0f * (q.x * q.y + q.w * q.z),
+                                     1.0f - 2.0f * (q.x * q.x + q.z * q.z),
+                                     2.0f * (q.y * q.z - q.w * q.x)};
+            return std::abs(height[std::clamp(p->params.direction, 0, 2)]) > 0.9999f;
         }
     }
 }
@@ -254,16 +259,11 @@ void World::ShareImpacts() {
         ColliderProxy* b = ProxyOf(m->getBody1());
         if (!a || !b) continue;
         // Bullet's normal points from body 1 towards body 0; the impulse went to the free body,
-        // along the normal when that is body 0.
-        float sign = 1.0f;
-        if (b->planar && BulletDynamic(a)) {
-            std::swap(a, b);
-        } else if (!(a->planar && BulletDynamic(b))) {
-            continue;
-        } else {
-            sign = -1.0f;
-        }
-        // Now a is the planar body, b the free one.
+        // along the normal when that is body 0. From here on a is the planar body, b the free one.
+        const bool freeIs0 = b->planar && BulletDynamic(a);
+        if (!freeIs0 && !(a->planar && BulletDynamic(b))) continue;
+        if (freeIs0) std::swap(a, b);
+        const float sign = freeIs0 ? 1.0f : -1.0f;
         glm::vec3 impulse(0.0f);  // on the free body
         for (int k = 0; k < m->getNumContacts(); ++k) {
             const btManifoldPoint& pt = m->getContactPoint(k);
