@@ -4,12 +4,15 @@
 #include <vector>
 
 namespace engine {
+
+namespace object_detail {
+Slot* slots = nullptr;
+uint32_t slotCount = 0;
+}  // namespace object_detail
+
 namespace {
 
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 0;
-};
+using object_detail::Slot;
 
 struct SlotTable {
     std::vector<Slot> slots{Slot{}};  // slot 0 stays null
@@ -33,6 +36,8 @@ Object::Object() {
     } else {
         index = static_cast<uint32_t>(t.slots.size());
         t.slots.push_back({});
+        object_detail::slots = t.slots.data();
+        object_detail::slotCount = static_cast<uint32_t>(t.slots.size());
     }
     Slot& s = t.slots[index];
     s.object = this;
@@ -48,14 +53,6 @@ Object::~Object() {
     s.object = nullptr;
     t.freeList.push_back(handle_.index);
     --t.live;
-}
-
-Object* Resolve(Handle h) {
-    if (h.index == 0) return nullptr;
-    const SlotTable& t = Table();
-    if (h.index >= t.slots.size()) return nullptr;
-    const Slot& s = t.slots[h.index];
-    return s.generation == h.generation ? s.object : nullptr;
 }
 
 size_t LiveObjectCount() { return Table().live; }

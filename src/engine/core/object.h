@@ -30,8 +30,25 @@ private:
     Handle handle_;
 };
 
+namespace object_detail {
+struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 0;
+};
+// The slot table's storage, kept visible so that resolving a ref (hundreds of thousands a
+// second in a full crowd) is a bounds check and a compare, not a call. Slot 0 stays null with
+// generation 0, so the null handle resolves to nullptr with no test of its own; before the first
+// object exists the count is 0.
+extern Slot* slots;
+extern uint32_t slotCount;
+}  // namespace object_detail
+
 // The live object behind `h`, or nullptr once it has been deleted.
-Object* Resolve(Handle h);
+inline Object* Resolve(Handle h) {
+    if (h.index >= object_detail::slotCount) return nullptr;
+    const object_detail::Slot& s = object_detail::slots[h.index];
+    return s.generation == h.generation ? s.object : nullptr;
+}
 // Number of live objects (for leak checks in tests).
 size_t LiveObjectCount();
 

@@ -37,7 +37,15 @@ const glm::mat4& Transform::LocalToWorld() const {
         const glm::mat4 local(glm::vec4(r[0] * localScale_.x, 0.0f),
                               glm::vec4(r[1] * localScale_.y, 0.0f),
                               glm::vec4(r[2] * localScale_.z, 0.0f), glm::vec4(localPosition_, 1.0f));
-        world_ = parent_ ? parent_->LocalToWorld() * local : local;
+        if (parent_) {
+            world_ = parent_->LocalToWorld() * local;
+            worldRotation_ = parent_->worldRotation_ * localRotation_;
+            worldScale_ = parent_->worldScale_ * localScale_;
+        } else {
+            world_ = local;
+            worldRotation_ = localRotation_;
+            worldScale_ = localScale_;
+        }
         dirty_ = false;
     }
     return world_;
@@ -48,17 +56,15 @@ glm::mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld());
 glm::vec3 Transform::Position() const { return glm::vec3(LocalToWorld()[3]); }
 
 glm::quat Transform::Rotation() const {
-    glm::quat q = localRotation_;
-    for (const Transform* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
-    return q;
+    LocalToWorld();
+    return worldRotation_;
 }
 
 glm::vec3 Transform::EulerAngles() const { return EulerFromQuat(Rotation()); }
 
 glm::vec3 Transform::LossyScale() const {
-    glm::vec3 s = localScale_;
-    for (const Transform* p = parent_; p; p = p->parent_) s *= p->localScale_;
-    return s;
+    LocalToWorld();
+    return worldScale_;
 }
 
 void Transform::SetPosition(const glm::vec3& p) {

@@ -87,6 +87,9 @@ private:
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     mutable glm::mat4 world_{1.0f};
+    // Kept with the matrix: a deep unit would otherwise walk its ancestors for every read.
+    mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::vec3 worldScale_{1.0f};
     mutable bool dirty_ = true;
     uint64_t worldVersion_ = 1;
 
