@@ -39,7 +39,7 @@ int AnimationEvents::Send(SceneObject& target, const AnimationEvent& event) {
         // Index loops: a handler may add components to the object.
         const auto& comps = target.Components();
         for (size_t i = 0; i < comps.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(comps[i].get());
+            auto* b = comps[i]->AsBehaviour();
             if (!b || b->IsDestroying()) continue;
             for (size_t h = 0; h < it->second.size(); ++h) {
                 if (it->second[h](*b, event)) {

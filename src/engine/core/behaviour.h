@@ -26,6 +26,7 @@ struct Collision;
 
 class Behaviour : public Component {
 public:
+    Behaviour() { behaviour_ = this; }
     ~Behaviour() override;
 
     bool Enabled() const { return enabled_; }

@@ -12,6 +12,7 @@ namespace engine {
 
 class SceneObject;
 class Transform;
+class Behaviour;
 
 class Component : public Object {
 public:
@@ -32,6 +33,10 @@ public:
     // The registered type name ("Collider", "PlayerGroupControl"); empty for unregistered types.
     const std::string& TypeName() const { return typeName_; }
 
+    // This component as a behaviour, or nullptr: the engine asks it of every component of every
+    // object enabled, disabled or destroyed, where a dynamic cast cost more than the rest.
+    Behaviour* AsBehaviour() const { return behaviour_; }
+
 protected:
     Component() = default;
 
@@ -39,7 +44,9 @@ private:
     friend class SceneObject;
     friend class Engine;
     friend class ComponentRegistry;
+    friend class Behaviour;
     SceneObject* owner_ = nullptr;
+    Behaviour* behaviour_ = nullptr;
     bool destroying_ = false;
     std::string typeName_;
 };

@@ -276,7 +276,7 @@ SceneObject* Engine::NewObject(std::string name, Scene* scene) {
 }
 
 void Engine::OnComponentAttached(SceneObject* o, Component* c) {
-    auto* b = dynamic_cast<Behaviour*>(c);
+    auto* b = c->AsBehaviour();
     if (!b) return;
     b->dispatchIndex_ = behaviours_.size();
     behaviours_.push_back(b);
@@ -329,7 +329,7 @@ void Engine::UpdateActive(SceneObject* o) {
     if (o->live_) {
         // Index loop: a behaviour may add components while it is being enabled.
         for (size_t i = 0; i < o->components_.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(o->components_[i].get());
+            auto* b = o->components_[i]->AsBehaviour();
             if (!b) continue;
             if (o->activeInHierarchy_) {
                 CreateAndEnable(b);
@@ -361,7 +361,7 @@ void Engine::MakeLive(SceneObject* root) {
     for (SceneObject* o : order) {
         if (Resolve(o->GetHandle()) != o || !o->activeInHierarchy_) continue;
         for (size_t i = 0; i < o->components_.size(); ++i) {
-            if (auto* b = dynamic_cast<Behaviour*>(o->components_[i].get())) CreateAndEnable(b);
+            if (auto* b = o->components_[i]->AsBehaviour()) CreateAndEnable(b);
         }
     }
 }
@@ -410,12 +410,12 @@ void Engine::DestroyTree(SceneObject* root) {
     const Ref<SceneObject> rootRef(root);
     for (SceneObject* s : order) {
         for (auto& c : s->components_) {
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) Disable(b, true);
+            if (auto* b = c->AsBehaviour()) Disable(b, true);
         }
     }
     for (SceneObject* s : order) {
         for (auto& c : s->components_) {
-            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->created_) {
+            if (auto* b = c->AsBehaviour(); b && b->created_) {
                 b->created_ = false;
                 b->OnDestroy();
             }
@@ -454,7 +454,7 @@ void Engine::DeleteTree(SceneObject* o) {
         DeleteTree(k->Owner());
     }
     for (auto& c : o->components_) {
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) RemoveFromDispatch(b);
+        if (auto* b = c->AsBehaviour()) RemoveFromDispatch(b);
     }
     const size_t idx = o->storeIndex_;
     assert(idx < objects_.size() && objects_[idx].get() == o);
@@ -479,7 +479,7 @@ void Engine::FlushDestroys() {
         for (Component* c : comps) {
             if (Resolve(c->GetHandle()) != c) continue;
             SceneObject* o = c->owner_;
-            if (auto* b = dynamic_cast<Behaviour*>(c)) {
+            if (auto* b = c->AsBehaviour()) {
                 Disable(b, true);
                 if (b->created_) {
                     b->created_ = false;

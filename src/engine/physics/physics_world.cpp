@@ -1120,7 +1120,7 @@ const std::vector<Behaviour*>& TargetCache::For(SceneObject* o) {
     anyVersion = any;
     behaviours.clear();
     for (const auto& c : o->Components()) {
-        auto* b = dynamic_cast<Behaviour*>(c.get());
+        auto* b = c->AsBehaviour();
         // The physics components' own contact calls are empty: skip them.
         if (!b || dynamic_cast<Collider*>(b) || dynamic_cast<RigidBody*>(b)) continue;
         behaviours.push_back(b);

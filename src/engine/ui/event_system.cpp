@@ -28,7 +28,7 @@ PointerHandler* AsHandler(Component* c, int bit) {
     if (!c || c->IsDestroying()) return nullptr;
     auto* h = dynamic_cast<PointerHandler*>(c);
     if (!h || !(h->PointerEvents() & bit)) return nullptr;
-    if (auto* b = dynamic_cast<Behaviour*>(c); b && !b->IsActiveAndEnabled()) return nullptr;
+    if (auto* b = c->AsBehaviour(); b && !b->IsActiveAndEnabled()) return nullptr;
     return h;
 }
 
