@@ -70,6 +70,7 @@ void Animator::Restart() {
     fading_ = false;
     prevState_ = -1;
     ++playSerial_;
+    recheck_ = true;
     ApplyPose();
 }
 
@@ -89,11 +90,13 @@ void Animator::SetTrigger(std::string_view name) {
         return;
     }
     if (params_.size() == controller->parameters.size()) params_[p] = 1;
+    recheck_ = true;
 }
 
 void Animator::ResetTrigger(std::string_view name) {
     const int p = controller ? controller->FindParameter(name) : -1;
     if (p >= 0 && params_.size() > static_cast<size_t>(p)) params_[p] = 0;
+    recheck_ = true;
 }
 
 bool Animator::IsTriggerSet(std::string_view name) const {
@@ -109,6 +112,7 @@ void Animator::SetBool(std::string_view name, bool value) {
         return;
     }
     if (params_.size() == controller->parameters.size()) params_[p] = value ? 1 : 0;
+    recheck_ = true;
 }
 
 bool Animator::GetBool(std::string_view name) const {
@@ -156,9 +160,17 @@ void Animator::Enter(int state, float fade) {
     time_ = 0.0f;
     entered_ = true;
     ++playSerial_;
+    recheck_ = true;
 }
 
 bool Animator::TryTransition() {
+    if (checkedRevision_ != controller->indexRevision) {
+        checkedRevision_ = controller->indexRevision;
+        recheck_ = true;
+    }
+    const bool timed = static_cast<size_t>(state_) < controller->timedFrom.size() &&
+                       controller->timedFrom[state_];
+    if (!recheck_ && !timed) return false;
     for (int pass = 0; pass < 2; ++pass) {
         const std::vector<int>& list =
             pass == 0 ? controller->fromAnyState : controller->fromState[state_];
@@ -183,6 +195,7 @@ bool Animator::TryTransition() {
             return true;
         }
     }
+    recheck_ = false;
     return false;
 }
 

@@ -94,6 +94,10 @@ private:
     bool fading_ = false;
     float fade_ = 0.0f, fadeDuration_ = 0.0f;
     uint64_t playSerial_ = 0;  // rises on every state change; stops an event batch midway
+    // Set by whatever may let a transition apply (a parameter, the state, the controller's
+    // transitions); cleared by a check that found none.
+    bool recheck_ = true;
+    uint64_t checkedRevision_ = 0;
 };
 
 }  // namespace engine

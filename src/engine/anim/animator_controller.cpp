@@ -161,6 +161,15 @@ void AnimatorController::IndexTransitions() {
             fromState[from].push_back(static_cast<int>(i));
         }
     }
+    bool anyTimed = false;
+    for (const int i : fromAnyState) anyTimed = anyTimed || transitions[i].hasExitTime;
+    timedFrom.assign(states.size(), anyTimed ? 1 : 0);
+    for (size_t s = 0; s < states.size(); ++s) {
+        for (const int i : fromState[s]) {
+            if (transitions[i].hasExitTime) timedFrom[s] = 1;
+        }
+    }
+    ++indexRevision;
 }
 
 const AnimatorController* AnimatorController::Load(std::string_view path) {

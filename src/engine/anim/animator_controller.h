@@ -64,6 +64,11 @@ public:
     // the lists that can apply. Parse builds them (IndexTransitions, again after any change).
     std::vector<int> fromAnyState;
     std::vector<std::vector<int>> fromState;
+    // Per state: whether a transition that can apply from it waits for an exit time. Without
+    // one, an animator whose parameters and state did not change cannot transition, and skips
+    // the check. `indexRevision` rises with every IndexTransitions.
+    std::vector<uint8_t> timedFrom;
+    uint64_t indexRevision = 0;
     void IndexTransitions();
 
     int FindState(std::string_view name) const;

@@ -102,6 +102,23 @@ TEST_F(AnimatorTest, ABoolHoldsItsStateUntilCleared) {
     EXPECT_EQ(anim_->CurrentStateName(), "Idle");
 }
 
+// An animator skips its check while nothing that a transition reads has changed: a controller
+// whose transitions are edited and re-indexed must still be seen by an animator already idle.
+TEST_F(AnimatorTest, ReIndexedTransitionsApplyToAnIdleAnimator) {
+    AnimatorController edited = *AnimatorController::Load("TestAnim/Ctl");
+    const std::vector<AnimatorController::Transition> all = edited.transitions;
+    edited.transitions.clear();
+    edited.IndexTransitions();
+    anim_->SetController(&edited);
+    anim_->SetTrigger("Go");
+    Run(0.5f);
+    EXPECT_EQ(anim_->CurrentStateName(), "Idle");
+    edited.transitions = all;
+    edited.IndexTransitions();
+    anim_->Advance(kStep);
+    EXPECT_EQ(anim_->CurrentStateName(), "Act");
+}
+
 TEST_F(AnimatorTest, EventTimesFollowPlaybackSpeedAndLoops) {
     struct Case {
         float speed, seconds;
