@@ -99,6 +99,7 @@ bool OutputsClash(const AppOptions& opt, const std::string& profile, std::string
     };
     std::vector<Kept> kept;
     if (!opt.inputFile.empty()) kept.push_back({opt.inputFile, "the --input script"});
+    kept.push_back({profile, "the --profile folder"});
     for (const char* f : {"prefs.db", "prefs.db-journal", "prefs.db-wal", "analytics.jsonl"}) {
         kept.push_back({(std::filesystem::path(profile) / f).string(), "a file of the profile"});
     }
@@ -140,9 +141,10 @@ int RunApplication(int argc, char** argv) {
     engine::log::SetDevEnabled(engine::log::kDevBuild);
     engine::Screen::SetSize(opt.width, opt.height);
     // Unseeded runs differ from one another (random replay levels among them).
-    engine::Random::Seed(opt.hasSeed ? opt.seed
-                                     : (uint64_t{std::random_device{}()} << 32) ^
-                                           static_cast<uint64_t>(engine::Clock::UnixMillis()));
+    const uint64_t seed = opt.hasSeed ? opt.seed
+                                      : (uint64_t{std::random_device{}()} << 32) ^
+                                            static_cast<uint64_t>(engine::Clock::UnixMillis());
+    engine::Random::Seed(seed);
     if (opt.headless && !opt.screenshotFile.empty()) {
         std::fprintf(stderr, "--screenshot needs a window: headless runs draw nothing\n");
         return 2;
@@ -175,12 +177,6 @@ int RunApplication(int argc, char** argv) {
         engine::InstallGameAnalytics(std::make_unique<engine::DesktopGameAnalytics>(
             profile + "/analytics.jsonl", remote.value_or("")));
     }
-    // --level stores the level before the play scene reads it, as the debug panel does.
-    if (opt.level > 0) {
-        engine::Prefs::SetInt("Level", opt.level);
-        engine::Prefs::Save();
-    }
-
     int frames = 0;
     int status = 0;
     {
@@ -207,6 +203,8 @@ int RunApplication(int argc, char** argv) {
 
         // Every way out of the run below still shuts the engine down and closes the saves.
         status = [&]() -> int {
+            // The seed drawn for an unseeded run is what it takes to replay it.
+            engine::Trace::Write("start", {{"seed", seed}});
             engine::SceneManager::AddActivatedListener([](engine::Scene& s) {
                 engine::Trace::Write("scene", {{"name", s.Name()}});
             });
@@ -218,7 +216,15 @@ int RunApplication(int argc, char** argv) {
             }
             if (!(opt.scene.empty() ? engine::SceneManager::LoadScene(0)
                                     : engine::SceneManager::LoadScene(opt.scene))) {
-                return 1;
+                // A scene the command line names that is not there is a flag error.
+                return opt.scene.empty() ? 1 : 2;
+            }
+            // --level stores the level before the play scene reads it (the scene switch
+            // happens in the first frame), as the debug panel does; a refused run stores
+            // nothing.
+            if (opt.level > 0) {
+                engine::Prefs::SetInt("Level", opt.level);
+                engine::Prefs::Save();
             }
 
             const int limit =
@@ -263,7 +269,8 @@ int RunApplication(int argc, char** argv) {
     engine::Audio::Close();
     engine::Prefs::Close();
     engine::Trace::Write("quit", {{"frames", frames}});
-    engine::Trace::Close();
+    // A bot must not take a cut-short trace for a whole run.
+    if (!engine::Trace::Close() && status == 0) status = 1;
     return status;
 }
 

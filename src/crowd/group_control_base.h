@@ -19,6 +19,8 @@ public:
     virtual RoleControl* GetRandomEnermy() { return nullptr; }
     virtual void MultipleGroup(int times) {}
     virtual int GetGroupCount() { return 0; }
+    // Units kept in reserve beyond the visible ones (the trace reports both).
+    virtual int HiddenCount() { return 0; }
     virtual void StartFight() {}
     virtual void AddSpeedBuff(float duration, float mul) {}
     virtual void GroupGainEquipment() {}

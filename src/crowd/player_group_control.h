@@ -117,6 +117,7 @@ class PlayerGroupControl : public GroupControlBase {
     void Shake() override;
     void MultipleGroup(int times) override;
     int GetGroupCount() override { return static_cast<int>(roleGroup.size()); }
+    int HiddenCount() override { return currentHideRoles; }
     void AddSpeedBuff(float duration, float mul) override;
     void GroupGainEquipment() override;
     float LimitCenterY() override;

@@ -157,8 +157,9 @@ void RoleControl::HandleContact(engine::SceneObject* other) {
                 if (!m->parent) {
                     if (parent) {
                         const int before = parent->GetGroupCount();
+                        const int hiddenBefore = parent->HiddenCount();
                         parent->AddNewMember(m, false);
-                        RoleGroup::TraceJoin(1, before, parent->GetGroupCount());
+                        RoleGroup::TraceJoin(parent.Get(), 1, before, hiddenBefore);
                     }
                 } else if (parent && !(m->parent == parent.Get())) {
                     m->parent->GroupJoin(parent.Get());

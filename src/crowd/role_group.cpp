@@ -68,17 +68,21 @@ void RoleGroup::AddNewMember(RoleControl* member, bool) {
     roleGroup.emplace_back(member);
 }
 
-void RoleGroup::TraceJoin(int joined, int visibleBefore, int visibleAfter) {
-    // A full crowd counts joiners in its reserve, so "visibleAfter" may stay where it was.
+void RoleGroup::TraceJoin(GroupControlBase* group, int joined, int visibleBefore,
+                          int hiddenBefore) {
+    // A full crowd counts joiners in its reserve: the hidden counts show where they went.
     engine::Trace::Write("join", {{"joined", joined},
                                   {"visibleBefore", visibleBefore},
-                                  {"visibleAfter", visibleAfter}});
+                                  {"visibleAfter", group->GetGroupCount()},
+                                  {"hiddenBefore", hiddenBefore},
+                                  {"hiddenAfter", group->HiddenCount()}});
 }
 
 void RoleGroup::GroupJoin(GroupControlBase* group) {
     if (isJoining || !group) return;
     isJoining = true;
     const int before = group->GetGroupCount();
+    const int hiddenBefore = group->HiddenCount();
     int joined = 0;
     const auto members = roleGroup;
     for (const auto& m : members) {
@@ -90,7 +94,7 @@ void RoleGroup::GroupJoin(GroupControlBase* group) {
         }
     }
     isJoining = false;
-    if (joined > 0) TraceJoin(joined, before, group->GetGroupCount());
+    if (joined > 0) TraceJoin(group, joined, before, hiddenBefore);
 }
 
 }  // namespace game

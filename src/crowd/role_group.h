@@ -34,8 +34,10 @@ class RoleGroup : public GroupControlBase {
     void AddNewMember(RoleControl* member, bool isInit) override;
     // Hands every member still of no side over to `group`.
     void GroupJoin(GroupControlBase* group) override;
-    // The trace line of neutral units joining a crowd (a whole group, or a lone unit).
-    static void TraceJoin(int joined, int visibleBefore, int visibleAfter);
+    // The trace line of neutral units joining `group` (a whole group, or a lone unit), with the
+    // counts taken before they joined.
+    static void TraceJoin(GroupControlBase* group, int joined, int visibleBefore,
+                          int hiddenBefore);
 
   private:
     void CreateUnits();

@@ -107,6 +107,9 @@ TEST(Options, ARunNeverWritesOverWhatItKeepsOrReads) {
         {"--trace", dir + "to_journal.jsonl"},  // a link to a file of the profile not yet made
         {"--input", dir + "folder"},  // a folder is not a script
         {"--input", dir + "missing.jsonl", "--level", "3"},
+        {"--input", "/dev/zero"},        // a stream that never ends is not read to the end
+        {"--trace", profile},            // the profile folder itself
+        {"--scene", "Nope", "--level", "3"},  // the level is stored only once the run starts
     };
     for (auto args : refused) {
         const std::string what = args[1];
@@ -115,6 +118,9 @@ TEST(Options, ARunNeverWritesOverWhatItKeepsOrReads) {
         EXPECT_EQ(Contents(profile + "/prefs.db"), saves) << what;
         EXPECT_EQ(Contents(script), press) << what;
     }
+    // A trace that could not be written whole fails the run, though the game itself ran.
+    EXPECT_EQ(RunGame({"--headless", "--frames", "5", "--profile", profile, "--trace", "/dev/full"}),
+              1);
     // A refused start in a new profile leaves no save behind at all.
     EXPECT_EQ(RunGame({"--headless", "--frames", "1", "--profile", dir + "q", "--level", "4",
                        "--input", dir + "missing.jsonl"}),

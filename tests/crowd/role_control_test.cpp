@@ -253,6 +253,8 @@ TEST_F(UnitTest, ANeutralGroupJoinsOnlyWhenARunningUnitTouchesIt) {
     EXPECT_EQ(joins[0]["joined"], 3);
     EXPECT_EQ(joins[0]["visibleBefore"], 1);
     EXPECT_EQ(joins[0]["visibleAfter"], 4);
+    EXPECT_EQ(joins[0]["hiddenBefore"], 0);  // a full crowd would take them into its reserve
+    EXPECT_EQ(joins[0]["hiddenAfter"], 0);
     for (const auto& m : group->roleGroup) {
         EXPECT_EQ(m->roleType, RoleType::Player);
         EXPECT_TRUE(m->parent == crowd);

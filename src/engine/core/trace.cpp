@@ -1,7 +1,9 @@
 #include "engine/core/trace.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -9,11 +11,24 @@
 namespace engine {
 namespace {
 std::FILE* g_file = nullptr;
+std::string g_path;
+bool g_failed = false;
+
+// A trace cut short (a full disk, a closed pipe) must not pass for a whole one: the first
+// failure is reported, and the run ends with a failure status.
+void NoteFailure() {
+    if (g_failed) return;
+    g_failed = true;
+    log::Error("cannot write the trace file \"{}\": {}; the trace is incomplete", g_path,
+               std::strerror(errno));
 }
+}  // namespace
 
 bool Trace::Open(const std::string& path) {
     Close();
-    g_file = std::fopen(path.c_str(), "w");
+    g_failed = false;
+    g_path = path == "-" ? "standard output" : path;
+    g_file = path == "-" ? stdout : std::fopen(path.c_str(), "w");
     if (!g_file) {
         log::Error("cannot open trace file \"{}\"", path);
         return false;
@@ -21,12 +36,17 @@ bool Trace::Open(const std::string& path) {
     return true;
 }
 
-void Trace::Close() {
-    if (g_file) std::fclose(g_file);
+bool Trace::Close() {
+    if (g_file && (std::fflush(g_file) != 0 || (g_file != stdout && std::fclose(g_file) != 0))) {
+        NoteFailure();
+    }
     g_file = nullptr;
+    return !g_failed;
 }
 
 bool Trace::IsOpen() { return g_file != nullptr; }
+
+bool Trace::Failed() { return g_failed; }
 
 void Trace::Write(std::string_view ev, nlohmann::json fields) {
     if (!g_file) return;
@@ -38,8 +58,10 @@ void Trace::Write(std::string_view ev, nlohmann::json fields) {
         for (auto& [k, v] : fields.items()) line[k] = v;
     }
     const std::string text = line.dump() + "\n";
-    std::fwrite(text.data(), 1, text.size(), g_file);
-    std::fflush(g_file);
+    if (std::fwrite(text.data(), 1, text.size(), g_file) != text.size() ||
+        std::fflush(g_file) != 0) {
+        NoteFailure();
+    }
 }
 
 }  // namespace engine

@@ -11,10 +11,14 @@ namespace engine {
 
 class Trace {
 public:
-    // Starts writing to `path` (truncating it). Returns false and logs when it cannot be opened.
+    // Starts writing to `path` (truncating it; "-" is standard output). Returns false and logs
+    // when it cannot be opened.
     static bool Open(const std::string& path);
-    static void Close();
+    // Ends the trace; false when any line could not be written (logged once, when it happened).
+    static bool Close();
     static bool IsOpen();
+    // Whether a line of the current or last trace could not be written.
+    static bool Failed();
     // Writes {"t":..., "ev": ev, ...fields}. Cheap no-op when no trace is open.
     static void Write(std::string_view ev, nlohmann::json fields = nlohmann::json::object());
 };

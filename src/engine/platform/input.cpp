@@ -238,7 +238,8 @@ bool Input::LoadScript(const std::string& file) {
     std::vector<std::string> errors;
     auto events = InputScript::Load(file, errors);
     if (!events) {
-        log::Error("input script {}: cannot be read", file);
+        if (errors.empty()) log::Error("input script {}: cannot be read", file);
+        for (const auto& e : errors) log::Error("input script {}", e);
         return false;
     }
     for (const auto& e : errors) log::Error("input script {}", e);

@@ -113,10 +113,20 @@ std::optional<std::vector<ScriptEvent>> InputScript::Load(const std::string& fil
     if (std::filesystem::is_directory(file, ec)) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
+    // Read in pieces up to a bound: the name may be a device or a pipe that never ends
+    // (/dev/zero), and an hour of touches a frame apart is a few megabytes.
+    std::string text;
+    char piece[1 << 16];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+        if (text.size() + static_cast<size_t>(in.gcount()) > kMaxScriptBytes) {
+            errors.push_back(file + ": larger than " + std::to_string(kMaxScriptBytes >> 20) +
+                             " MB, which no script of touches needs; not read");
+            return std::nullopt;
+        }
+        text.append(piece, static_cast<size_t>(in.gcount()));
+    }
     if (in.bad()) return std::nullopt;
-    return Parse(file, ss.str(), errors);
+    return Parse(file, text, errors);
 }
 
 }  // namespace engine

@@ -33,7 +33,9 @@ public:
     // Parses `text` read from `file` (the name is for messages). Errors go to `errors`.
     static std::vector<ScriptEvent> Parse(const std::string& file, const std::string& text,
                                           std::vector<std::string>& errors);
-    // Reads and parses `file`; nullopt when it cannot be read.
+    // Reads and parses `file`; nullopt when it cannot be read or is over kMaxScriptBytes
+    // (then `errors` says so).
+    static constexpr size_t kMaxScriptBytes = size_t{32} << 20;
     static std::optional<std::vector<ScriptEvent>> Load(const std::string& file,
                                                         std::vector<std::string>& errors);
 };

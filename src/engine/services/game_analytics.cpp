@@ -79,11 +79,28 @@ void DesktopGameAnalytics::Record(nlohmann::json event) {
     Trace::Write("analytics", event);
     event["ts"] = Clock::UnixMillis();
     if (!logFile_.empty()) {
-        std::ofstream out(logFile_, std::ios::app);
+        // A run cut off mid-line (a crash, a full disk) leaves a torn last line: the next event
+        // starts on a line of its own instead of being glued to it.
+        bool torn = false;
+        if (std::ifstream last(logFile_, std::ios::binary | std::ios::ate); last) {
+            const std::streamoff size = last.tellg();
+            char c = '\n';
+            if (size > 0 && last.seekg(size - 1) && last.get(c)) torn = c != '\n';
+        }
+        std::ofstream out(logFile_, std::ios::app | std::ios::binary);
         if (out) {
+            if (torn) out << "\n";
             out << event.dump() << "\n";
+            out.flush();
+        }
+        if (!out) {
+            if (!writeWarned_) {
+                log::Warn("analytics: cannot append to {}; its events are kept in memory only",
+                          logFile_);
+            }
+            writeWarned_ = true;
         } else {
-            log::Warn("analytics: cannot append to {}", logFile_);
+            writeWarned_ = false;
         }
     }
     events_.push_back(std::move(event));

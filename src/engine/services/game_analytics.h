@@ -77,6 +77,7 @@ private:
 
     std::string logFile_;
     std::string remoteConfigFile_;
+    bool writeWarned_ = false;  // one warning per run of failed appends
     nlohmann::json remote_ = nlohmann::json::object();
     bool initialized_ = false;
     std::vector<nlohmann::json> events_;
