@@ -41,6 +41,12 @@ void UserInput::UserControl(bool isMaskUI) {
             if (!moving) {
                 moving = true;
                 Call(controlStart, m);
+            } else if (Input::GetMouseButtonDown(0)) {
+                // A release over the interface left the drag open. The new press goes on with
+                // it (the phase and the crowd are left as they are) but from where it is: a
+                // move from the last drag's end would fling the crowd across the track by the
+                // distance the pointer travelled with the button up.
+                Call(controlStart, m);
             }
             if (glm::distance(prevPos, p) < threshold) {
                 Call(controlStationary, m);

@@ -94,8 +94,11 @@ TEST_F(UserInputTest, AMouseReleaseOverTheInterfaceDoesNotEndTheDrag) {
     EXPECT_EQ(Frame(), "");
     EXPECT_TRUE(input->moving);
     overUi = false;
+    // The drag never ended; the new press anchors it where it is, so that the travel with the
+    // button up is not taken as a move.
     Input::QueueMouseButton(0, true, {210, 400});
-    EXPECT_EQ(Frame(), "move");  // no second start: the drag never ended
+    EXPECT_EQ(Frame(), "start move");
+    EXPECT_EQ(Frame(), "still");
 }
 
 TEST_F(UserInputTest, AMousePressOverTheInterfaceCountsOnlyWhenUnmasked) {
