@@ -311,6 +311,7 @@ private:
 
     // Contacts: this step's and the previous step's touching pairs, sorted.
     std::vector<Pair> current_, previous_, sortScratch_;
+    std::vector<uint64_t> sortKeys_, sortKeysScratch_;  // packed key and index, for SortPairs
     std::vector<const btPersistentManifold*> manifolds_;
     // This step's solid contacts of planar bodies: pairs (their `manifold` is -1 - the index in
     // planarContacts_) and their one contact point, seen from the pair's lower serial.

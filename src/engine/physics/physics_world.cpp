@@ -1038,26 +1038,36 @@ void World::FillCollision(const Pair& pair, bool forA, Collision& out) const {
 }
 
 // Sorts pairs by (key, kind), as std::sort with Pair's operator< would. Both serials of a key are
-// below `serialLimit`, so the two and the kind pack into far fewer than 64 bits, and a few byte-wise
-// counting passes beat a comparison sort on the hundreds of pairs of a crowd.
+// below `nextSerial_`, so the two and the kind pack into far fewer than 64 bits: with the pair's
+// index below them, a few byte-wise counting passes over plain integers, then one gather, beat a
+// comparison sort on the hundreds of pairs of a crowd.
 void World::SortPairs(std::vector<Pair>& v) {
+    constexpr int kIndexBits = 24;
     const int b = std::bit_width(nextSerial_);
     const int bits = 2 * b + 1;
-    if (v.size() < 64 || bits > 40) {
+    if (v.size() < 64 || bits > 64 - kIndexBits || v.size() >= (size_t{1} << kIndexBits)) {
         std::sort(v.begin(), v.end());
         return;
     }
-    const auto packed = [b](const Pair& p) {
-        return ((p.key >> 32) << (b + 1)) | ((p.key & 0xffffffffu) << 1) | p.kind;
-    };
-    sortScratch_.resize(v.size());
-    for (int shift = 0; shift < bits; shift += 8) {
-        uint32_t start[257] = {};
-        for (const Pair& p : v) ++start[((packed(p) >> shift) & 0xffu) + 1];
-        for (int d = 0; d < 256; ++d) start[d + 1] += start[d];
-        for (const Pair& p : v) sortScratch_[start[(packed(p) >> shift) & 0xffu]++] = p;
-        v.swap(sortScratch_);
+    sortKeys_.resize(v.size());
+    sortKeysScratch_.resize(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        const Pair& p = v[i];
+        const uint64_t packed =
+            ((p.key >> 32) << (b + 1)) | ((p.key & 0xffffffffu) << 1) | p.kind;
+        sortKeys_[i] = (packed << kIndexBits) | i;
     }
+    for (int shift = kIndexBits; shift < kIndexBits + bits; shift += 8) {
+        uint32_t start[257] = {};
+        for (const uint64_t k : sortKeys_) ++start[((k >> shift) & 0xffu) + 1];
+        for (int d = 0; d < 256; ++d) start[d + 1] += start[d];
+        for (const uint64_t k : sortKeys_) sortKeysScratch_[start[(k >> shift) & 0xffu]++] = k;
+        sortKeys_.swap(sortKeysScratch_);
+    }
+    constexpr uint64_t kIndexMask = (uint64_t{1} << kIndexBits) - 1;
+    sortScratch_.resize(v.size());
+    for (size_t i = 0; i < v.size(); ++i) sortScratch_[i] = v[sortKeys_[i] & kIndexMask];
+    v.swap(sortScratch_);
 }
 
 void World::Dispatch() {
