@@ -37,17 +37,19 @@ void UserInput::UserControl(bool isMaskUI) {
     if (Input::TouchCount() == 0) {
         const glm::vec2 m = Input::MousePosition();
         const glm::vec3 p(m, 0.0f);
+        if (Input::GetMouseButtonDown(0)) pressAnchored_ = false;
         if (Input::GetMouseButton(0) && (!IsOverUi(m) || !isMaskUI)) {
             if (!moving) {
                 moving = true;
                 Call(controlStart, m);
-            } else if (Input::GetMouseButtonDown(0)) {
+            } else if (!pressAnchored_) {
                 // A release over the interface left the drag open. The new press goes on with
                 // it (the phase and the crowd are left as they are) but from where it is: a
                 // move from the last drag's end would fling the crowd across the track by the
                 // distance the pointer travelled with the button up.
                 Call(controlStart, m);
             }
+            pressAnchored_ = true;
             if (glm::distance(prevPos, p) < threshold) {
                 Call(controlStationary, m);
             } else {

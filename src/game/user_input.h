@@ -28,6 +28,8 @@ class UserInput {
 
   private:
     static bool IsOverUi(glm::vec2 p);
+    // Whether the press now held has reported where it is (a start) since the button went down.
+    bool pressAnchored_ = false;
 };
 
 }  // namespace game

@@ -99,6 +99,15 @@ TEST_F(UserInputTest, AMouseReleaseOverTheInterfaceDoesNotEndTheDrag) {
     Input::QueueMouseButton(0, true, {210, 400});
     EXPECT_EQ(Frame(), "start move");
     EXPECT_EQ(Frame(), "still");
+    // The same when the new press lands on the interface and is dragged off it.
+    overUi = true;
+    Input::QueueMouseButton(0, false, {210, 400});
+    Frame();
+    Input::QueueMouseButton(0, true, {100, 70});
+    EXPECT_EQ(Frame(), "");
+    overUi = false;
+    Input::QueueMouseMove({120, 300});
+    EXPECT_EQ(Frame(), "start move");
 }
 
 TEST_F(UserInputTest, AMousePressOverTheInterfaceCountsOnlyWhenUnmasked) {
