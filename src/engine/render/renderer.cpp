@@ -90,6 +90,11 @@ void main() {
         vec3 v = normalize(uCamPos - vWorld);
         float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 3.0) * 0.18;
         col = base.rgb * (amb + uLightColor * diff) + vec3(rim);
+        // A soft shoulder instead of clipping: sunlit light surfaces (the white road, the
+        // grass) keep their shading and the shadows on them, rather than turning flat white.
+        const float knee = 0.75;
+        vec3 over = max(col - knee, 0.0);
+        col = min(col, vec3(knee)) + (1.0 - knee) * (1.0 - exp(-over / (1.0 - knee)));
     }
     col = mix(col, uFogColor, FogAmount());
     oColor = vec4(col, base.a);
