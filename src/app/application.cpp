@@ -73,7 +73,9 @@ bool CanWriteFile(const std::string& path, std::string& error) {
 std::filesystem::path Destination(const std::filesystem::path& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path p = path;
+    // Absolute and without a trailing separator: "X/", "./X" and the full path name one place.
+    fs::path p = fs::absolute(path, ec).lexically_normal();
+    if (p.filename().empty() && p.has_parent_path()) p = p.parent_path();
     for (int i = 0; i < 16 && fs::is_symlink(fs::symlink_status(p, ec)); ++i) {
         const fs::path target = fs::read_symlink(p, ec);
         if (ec) break;
@@ -137,13 +139,21 @@ int RunApplication(int argc, char** argv) {
     }
     const AppOptions& opt = *parsed;
     g_stopRequested = false;
+    // A trace read through a pipe that closes early (`--trace - | head`) is a failed write,
+    // reported and ending the run with a failure status, not a signal that kills the game
+    // before its saves are closed.
+    std::signal(SIGPIPE, SIG_IGN);
 
     engine::log::SetDevEnabled(engine::log::kDevBuild);
     engine::Screen::SetSize(opt.width, opt.height);
     // Unseeded runs differ from one another (random replay levels among them).
+    // A drawn seed keeps to 53 bits: the trace names it, and every JSON reader (jq, JavaScript)
+    // reads such a number exactly, so it can be handed back to --seed as it stands.
+    constexpr uint64_t kDrawnSeedMask = (uint64_t{1} << 53) - 1;
     const uint64_t seed = opt.hasSeed ? opt.seed
-                                      : (uint64_t{std::random_device{}()} << 32) ^
-                                            static_cast<uint64_t>(engine::Clock::UnixMillis());
+                                      : ((uint64_t{std::random_device{}()} << 32) ^
+                                         static_cast<uint64_t>(engine::Clock::UnixMillis())) &
+                                            kDrawnSeedMask;
     engine::Random::Seed(seed);
     if (opt.headless && !opt.screenshotFile.empty()) {
         std::fprintf(stderr, "--screenshot needs a window: headless runs draw nothing\n");

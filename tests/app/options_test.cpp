@@ -118,6 +118,11 @@ TEST(Options, ARunNeverWritesOverWhatItKeepsOrReads) {
         EXPECT_EQ(Contents(profile + "/prefs.db"), saves) << what;
         EXPECT_EQ(Contents(script), press) << what;
     }
+    // The profile folder named another way (a trailing separator) is still the profile folder,
+    // and nothing is created there.
+    EXPECT_EQ(RunGame({"--headless", "--frames", "1", "--profile", dir + "r/", "--trace", dir + "r"}),
+              2);
+    EXPECT_FALSE(fs::exists(dir + "r"));
     // A trace that could not be written whole fails the run, though the game itself ran.
     EXPECT_EQ(RunGame({"--headless", "--frames", "5", "--profile", profile, "--trace", "/dev/full"}),
               1);

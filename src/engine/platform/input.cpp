@@ -242,7 +242,16 @@ bool Input::LoadScript(const std::string& file) {
         for (const auto& e : errors) log::Error("input script {}", e);
         return false;
     }
-    for (const auto& e : errors) log::Error("input script {}", e);
+    // A file that is not a script at all would name every one of its lines: the first few say
+    // what is wrong.
+    constexpr size_t kShownErrors = 20;
+    for (size_t i = 0; i < errors.size() && i < kShownErrors; ++i) {
+        log::Error("input script {}", errors[i]);
+    }
+    if (errors.size() > kShownErrors) {
+        log::Error("input script {}: {} more faulty lines skipped", file,
+                   errors.size() - kShownErrors);
+    }
     auto& s = S();
     s.script = std::move(*events);
     s.scriptNext = 0;
