@@ -237,9 +237,8 @@ void Input::QueueKey(std::string_view name, bool down) {
 bool Input::LoadScript(const std::string& file) {
     std::vector<std::string> errors;
     auto events = InputScript::Load(file, errors);
-    if (!events) {
-        if (errors.empty()) log::Error("input script {}: cannot be read", file);
-        for (const auto& e : errors) log::Error("input script {}", e);
+    if (!events && errors.empty()) {
+        log::Error("input script {}: cannot be read", file);
         return false;
     }
     // A file that is not a script at all would name every one of its lines: the first few say
@@ -252,6 +251,7 @@ bool Input::LoadScript(const std::string& file) {
         log::Error("input script {}: {} more faulty lines skipped", file,
                    errors.size() - kShownErrors);
     }
+    if (!events) return false;
     auto& s = S();
     s.script = std::move(*events);
     s.scriptNext = 0;
