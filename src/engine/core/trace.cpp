@@ -46,8 +46,6 @@ bool Trace::Close() {
 
 bool Trace::IsOpen() { return g_file != nullptr; }
 
-bool Trace::Failed() { return g_failed; }
-
 void Trace::Write(std::string_view ev, nlohmann::json fields) {
     if (!g_file) return;
     nlohmann::json line = nlohmann::json::object();

@@ -17,8 +17,6 @@ public:
     // Ends the trace; false when any line could not be written (logged once, when it happened).
     static bool Close();
     static bool IsOpen();
-    // Whether a line of the current or last trace could not be written.
-    static bool Failed();
     // Writes {"t":..., "ev": ev, ...fields}. Cheap no-op when no trace is open.
     static void Write(std::string_view ev, nlohmann::json fields = nlohmann::json::object());
 };
