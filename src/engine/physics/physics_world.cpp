@@ -739,17 +739,31 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
         }
         regions_.push_back({p->shape.min - reach, p->shape.max + reach});
     }
-    const auto nearAny = [](const std::vector<Region>& regions, const glm::vec3& mn,
-                            const glm::vec3& mx) {
+    const auto overlaps = [](const Region& r, const glm::vec3& mn, const glm::vec3& mx) {
+        return mn.x <= r.max.x && r.min.x <= mx.x && mn.y <= r.max.y && r.min.y <= mx.y &&
+               mn.z <= r.max.z && r.min.z <= mx.z;
+    };
+    // Every collider of the level is asked whether it is near a moving body: the bounds of all
+    // the regions together turn most of them away with one test.
+    const auto enclose = [](const std::vector<Region>& regions) {
+        Region all{glm::vec3(INFINITY), glm::vec3(-INFINITY)};
         for (const Region& r : regions) {
-            if (mn.x <= r.max.x && r.min.x <= mx.x && mn.y <= r.max.y && r.min.y <= mx.y &&
-                mn.z <= r.max.z && r.min.z <= mx.z)
-                return true;
+            all.min = glm::min(all.min, r.min);
+            all.max = glm::max(all.max, r.max);
+        }
+        return all;
+    };
+    const Region allRegions = enclose(regions_), allSleepers = enclose(sleepers_);
+    const auto nearAny = [&](const std::vector<Region>& regions, const Region& all,
+                             const glm::vec3& mn, const glm::vec3& mx) {
+        if (!overlaps(all, mn, mx)) return false;
+        for (const Region& r : regions) {
+            if (overlaps(r, mn, mx)) return true;
         }
         return false;
     };
     const auto near = [&](const glm::vec3& mn, const glm::vec3& mx) {
-        return nearAny(regions_, mn, mx);
+        return nearAny(regions_, allRegions, mn, mx);
     };
     // A solid that starts to move (or is moved at once) wakes what rests on it: Bullet would
     // leave a resting body on air. One that goes on moving wakes what it touches by itself.
@@ -768,7 +782,7 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
             const btBroadphaseProxy* h = p->btBody->getBroadphaseHandle();
             if (!near(ToGlm(h->m_aabbMin), ToGlm(h->m_aabbMax))) {
                 if (p->bulletStamp == p->poseStamp || sleepers_.empty() ||
-                    !nearAny(sleepers_, ToGlm(h->m_aabbMin), ToGlm(h->m_aabbMax)))
+                    !nearAny(sleepers_, allSleepers, ToGlm(h->m_aabbMin), ToGlm(h->m_aabbMax)))
                     continue;
                 // It moved from under a sleeper: wake it, and follow the move now.
                 WakeAround(p->btBody.get());
