@@ -308,6 +308,9 @@ private:
     uint64_t destroyMarksAtSync_ = 0;  // Engine::DestroyMarks() when the last sync began
     int dynamicCount_ = 0;  // bodies Bullet simulates
     std::vector<ColliderProxy*> planar_;
+    // This step's Bullet free bodies, and every collider with a body (what a Bullet step can
+    // move): the step's passes over them skip the level's other colliders. Built by SyncPoses.
+    std::vector<ColliderProxy*> bulletDynamic_, bodied_;
 
     // Contacts: this step's and the previous step's touching pairs, sorted.
     std::vector<Pair> current_, previous_, sortScratch_;

@@ -493,6 +493,8 @@ void World::SyncPoses() {
     destroyMarksAtSync_ = Engine::DestroyMarks();
     dynamicCount_ = 0;
     planar_.clear();
+    bulletDynamic_.clear();
+    bodied_.clear();
     stats_.movedColliders = 0;
     // Backwards: Poll may remove the proxy, which moves the last one into its place. The loop
     // is bound by memory (collider, object and transform of every proxy), so the next ones are
@@ -507,11 +509,14 @@ void World::SyncPoses() {
         }
         ColliderProxy* p = active_[i];
         Poll(p);
-        if (!p->inWorld || p->kind != BodyKind::Dynamic) continue;
+        if (!p->inWorld) continue;
+        if (p->body) bodied_.push_back(p);
+        if (p->kind != BodyKind::Dynamic) continue;
         if (p->planar) {
             if (!p->badPose) planar_.push_back(p);  // a bad pose sits out, as from the trees
         } else {
             ++dynamicCount_;
+            bulletDynamic_.push_back(p);
         }
     }
 }
@@ -724,7 +729,8 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
     regions_.clear();
     sleepers_.clear();
     if (extra) regions_.push_back(*extra);
-    for (const ColliderProxy* p : active_) {
+    // Within a step the free bodies are listed; a query between steps looks at them all.
+    for (const ColliderProxy* p : stepping ? bulletDynamic_ : active_) {
         if (!BulletDynamic(p) || p->badPose) continue;
         glm::vec3 reach(kRegionMargin);
         if (p->btBody && p->inBullet) {
@@ -834,7 +840,7 @@ void ParentSpace::Use(const Transform* parent) {
 
 void World::WriteBack() {
     ParentSpace space;
-    for (ColliderProxy* p : active_) {
+    for (ColliderProxy* p : bulletDynamic_) {
         if (!BulletDynamic(p) || !p->inBullet) continue;
         btRigidBody* body = p->btBody.get();
         if (!body->isActive()) continue;
@@ -904,7 +910,7 @@ void World::Step(float dt) {
     steppedBullet_ = false;
     if (dynamicCount_ > 0 && dt > 0.0f) {
         SyncBullet(true, dt);
-        for (ColliderProxy* p : active_) {
+        for (ColliderProxy* p : bulletDynamic_) {
             if (BulletDynamic(p) && p->btBody) {
                 p->stepVelocity = ToGlm(p->btBody->getLinearVelocity());
             }
@@ -914,7 +920,7 @@ void World::Step(float dt) {
         ShareImpacts();
         WriteBack();
         // Colliders attached under a dynamic body moved with it.
-        for (ColliderProxy* p : active_) UpdatePose(p);
+        for (ColliderProxy* p : bodied_) UpdatePose(p);
     }
     const auto t2 = Clock::now();
     stats_.colliders = static_cast<int>(active_.size());
