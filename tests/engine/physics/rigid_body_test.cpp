@@ -239,5 +239,26 @@ TEST_F(PhysicsTest, ASleeperFallsWhenWhatItRestsOnGoesAway) {
     }
 }
 
+// A collider on a child of a free body rides with it: its contacts and queries follow the body
+// down, step by step, though nothing moves the child's own transform.
+TEST_F(PhysicsTest, AChildColliderRidesWithItsFreeBody) {
+    SceneObject* crate = Sphere("Crate", {0, 5, 0}, 0.5f, false, Body::Dynamic);
+    crate->GetComponent<RigidBody>()->useGravity = true;
+    SceneObject* hook = Object("Hook", {3, 5, 0}, Body::None);
+    hook->GetTransform()->SetParent(crate->GetTransform(), true);
+    auto* sensor = hook->AddComponent<SphereCollider>();
+    sensor->radius = 0.05f;  // smaller than a step of the fall, so a pose a step late misses
+    sensor->isTrigger = true;
+    Box("Zone", {3, 0, 0}, {1, 1, 1}, false);
+    Steps(70);  // 1.4 s of fall: about 9.6 down, through the zone and out of it
+    EXPECT_EQ(Rec(hook).Count("enter Zone"), 1);
+    EXPECT_EQ(Rec(hook).Count("exit Zone"), 1);
+    const glm::vec3 at = hook->GetTransform()->Position();
+    EXPECT_LT(at.y, -3.0f);
+    bool found = false;
+    for (Collider* c : Physics::OverlapSphere(at, 0.01f)) found = found || c == sensor;
+    EXPECT_TRUE(found);
+}
+
 }  // namespace
 }  // namespace physics_test
