@@ -47,6 +47,7 @@ const glm::mat4& Transform::LocalToWorld() const {
             worldScale_ = localScale_;
         }
         dirty_ = false;
+        if (parent_) parent_->cleanChild_ = true;
     }
     return world_;
 }
@@ -190,6 +191,10 @@ void Transform::MarkDirty() {
         if (t->dirty_) continue;
         t->dirty_ = true;
         ++t->worldVersion_;
+        // Only a child whose matrix was read since its last mark can be clean; the others, and
+        // all below them, are dirty still (a crowd's rigs when nothing draws them).
+        if (!t->cleanChild_) continue;
+        t->cleanChild_ = false;
         for (Transform* c : t->children_) stack.push_back(c);
     }
 }

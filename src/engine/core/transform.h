@@ -91,6 +91,9 @@ private:
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable glm::vec3 worldScale_{1.0f};
     mutable bool dirty_ = true;
+    // Set when a child's world matrix is computed, cleared when the children are marked: false
+    // means every child, and so everything below, is dirty already.
+    bool cleanChild_ = false;
     uint64_t worldVersion_ = 1;
 
     friend class SceneObject;

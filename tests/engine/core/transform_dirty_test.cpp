@@ -42,3 +42,39 @@ TEST_F(TransformDirtyTest, RepeatedMovesOfAnUnreadSubtreeKeepWorldValuesRight) {
     mid->SetParent(other, false);
     EXPECT_EQ(leaf->Position(), glm::vec3(12, 3, 0));
 }
+
+// A move skips the children that nobody read since the last one (a crowd's rigs when nothing
+// draws them): a tree read in part only must still give every reader the changes it missed.
+TEST_F(TransformDirtyTest, MovesReachWhatWasReadEvenWhenItsSiblingsWereNot) {
+    Transform* root = SceneObject::Create("Root")->GetTransform();
+    Transform* unit = SceneObject::Create("Unit", root)->GetTransform();
+    Transform* rig = SceneObject::Create("Rig", unit)->GetTransform();
+    Transform* hand = SceneObject::Create("Hand", rig)->GetTransform();
+    Transform* smoke = SceneObject::Create("Smoke", unit)->GetTransform();
+    unit->SetLocalPosition({1, 0, 0});
+    hand->SetLocalPosition({0, 1, 0});
+    smoke->SetLocalPosition({0, 0, 1});
+    for (int step = 1; step <= 3; ++step) {
+        const uint64_t seen = unit->WorldVersion();
+        EXPECT_EQ(unit->Position(), glm::vec3(1, 0, 10 * (step - 1))) << step;
+        root->SetLocalPosition({0, 0, 10.0f * step});  // only the unit was read since
+        EXPECT_NE(unit->WorldVersion(), seen) << step;
+    }
+    EXPECT_EQ(hand->Position(), glm::vec3(1, 1, 30));
+    EXPECT_EQ(smoke->Position(), glm::vec3(1, 0, 31));
+    // The hand was read: the next move reaches it, past the rig, though the smoke was not read
+    // again.
+    const uint64_t handSeen = hand->WorldVersion();
+    root->SetLocalPosition({0, 0, 40});
+    EXPECT_NE(hand->WorldVersion(), handSeen);
+    EXPECT_EQ(hand->Position(), glm::vec3(1, 1, 40));
+    EXPECT_EQ(smoke->Position(), glm::vec3(1, 0, 41));
+    // A subtree read under one parent and moved to another follows the new one.
+    Transform* other = SceneObject::Create("Other")->GetTransform();
+    rig->SetParent(other, false);
+    const uint64_t moved = hand->WorldVersion();
+    EXPECT_EQ(hand->Position(), glm::vec3(0, 1, 0));
+    other->SetLocalPosition({5, 0, 0});
+    EXPECT_NE(hand->WorldVersion(), moved);
+    EXPECT_EQ(hand->Position(), glm::vec3(5, 1, 0));
+}
