@@ -8,7 +8,18 @@ using namespace engine;
 
 namespace {
 
-class TransformDirtyTest : public enginetest::EngineTest {};
+class TransformDirtyTest : public enginetest::EngineTest {
+protected:
+    // Moves `mover` to the local position `to`: `reader` must see a new version and stand at
+    // `expected`.
+    static void ExpectMoveSeen(Transform* reader, Transform* mover, const glm::vec3& to,
+                               const glm::vec3& expected) {
+        const uint64_t seen = reader->WorldVersion();
+        mover->SetLocalPosition(to);
+        EXPECT_NE(reader->WorldVersion(), seen);
+        EXPECT_EQ(reader->Position(), expected);
+    }
+};
 
 }  // namespace
 
@@ -30,10 +41,7 @@ TEST_F(TransformDirtyTest, RepeatedMovesOfAnUnreadSubtreeKeepWorldValuesRight) {
     EXPECT_EQ(mid->Position(), glm::vec3(2, 0, 7));
 
     // After a read, the next change is seen again.
-    const uint64_t read = leaf->WorldVersion();
-    root->SetLocalPosition({0, 0, 9});
-    EXPECT_NE(leaf->WorldVersion(), read);
-    EXPECT_EQ(leaf->Position(), glm::vec3(2, 3, 9));
+    ExpectMoveSeen(leaf, root, {0, 0, 9}, {2, 3, 9});
 
     // Reparenting an unread subtree.
     Transform* other = SceneObject::Create("Other")->GetTransform();
@@ -64,17 +72,11 @@ TEST_F(TransformDirtyTest, MovesReachWhatWasReadEvenWhenItsSiblingsWereNot) {
     EXPECT_EQ(smoke->Position(), glm::vec3(1, 0, 31));
     // The hand was read: the next move reaches it, past the rig, though the smoke was not read
     // again.
-    const uint64_t handSeen = hand->WorldVersion();
-    root->SetLocalPosition({0, 0, 40});
-    EXPECT_NE(hand->WorldVersion(), handSeen);
-    EXPECT_EQ(hand->Position(), glm::vec3(1, 1, 40));
+    ExpectMoveSeen(hand, root, {0, 0, 40}, {1, 1, 40});
     EXPECT_EQ(smoke->Position(), glm::vec3(1, 0, 41));
     // A subtree read under one parent and moved to another follows the new one.
     Transform* other = SceneObject::Create("Other")->GetTransform();
     rig->SetParent(other, false);
-    const uint64_t moved = hand->WorldVersion();
     EXPECT_EQ(hand->Position(), glm::vec3(0, 1, 0));
-    other->SetLocalPosition({5, 0, 0});
-    EXPECT_NE(hand->WorldVersion(), moved);
-    EXPECT_EQ(hand->Position(), glm::vec3(5, 1, 0));
+    ExpectMoveSeen(hand, other, {5, 0, 0}, {5, 1, 0});
 }
