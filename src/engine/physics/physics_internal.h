@@ -362,6 +362,9 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
     bool steppedBullet_ = false;
+    // A body was added to Bullet's world or moved in it since Bullet's last step.
+    bool bulletTouched_ = false;
+    bool BulletAtRest() const;
     std::vector<Region> regions_;
     std::vector<Region> sleepers_;  // bounds of the sleeping dynamic bodies, each SyncBullet
     uint64_t stepCount_ = 0;

@@ -23,6 +23,8 @@ World* g_world = nullptr;
 // at a steady speed is re-inserted every third step or so rather than every step).
 constexpr float kLeafMargin = 0.02f;
 constexpr float kLeafPrediction = 2.0f;
+// Further than this in one step, a body's leaf is put back into its tree, not refitted in place.
+constexpr float kRefitReach = 2.0f;
 constexpr int kReinsertLookahead = 2;
 constexpr btScalar kBroadphaseLeafMargin = 0.005f;  // Bullet's default is 0.05
 constexpr int kIncrementalPasses = 4;
@@ -436,10 +438,12 @@ void World::PlaceInTree(ColliderProxy* p, const glm::vec3& displacement) {
         return;
     }
     if (p->leaf->volume.Contain(vol)) return;
-    if (p->planar) {
-        // A crowd's units move together: the tree's shape still fits them after a move, so the
-        // leaf only takes its new box and the tree is refitted once before it is next read,
-        // instead of every unit being taken out and put back in.
+    // Bodies moved a step's worth (a crowd's units, which move together): the tree's shape still
+    // fits them after the move, so the leaf only takes its new box and the tree is refitted once
+    // before it is next read, instead of every unit being taken out and put back in. One moved
+    // far (a unit taken from the pool) is put back where it now belongs.
+    const bool near = glm::dot(displacement, displacement) < kRefitReach * kRefitReach;
+    if ((p->planar || p->kind == BodyKind::Kinematic) && near) {
         vol.Expand(btVector3(kLeafMargin, kLeafMargin, kLeafMargin));
         vol.SignedExpand(ToBt(displacement * kLeafPrediction));
         p->leaf->volume = vol;
@@ -555,8 +559,10 @@ void World::ApplyBodySettings(ColliderProxy* p) {
         p->bulletDirty = true;
         return;
     }
+    // Kinematic and planar bodies first: their Bullet body, if any, is not read at all.
+    if (!BulletDynamic(p)) return;
     btRigidBody* body = p->btBody.get();
-    if (!body || p->bulletDirty || !BulletDynamic(p)) return;
+    if (!body || p->bulletDirty) return;
     // Nothing is applied yet to a body just built: no field value can pass for "already applied".
     const bool fresh = !p->settingsApplied;
     const bool sameMass = !fresh && (rb->mass == p->appliedMass ||
@@ -783,15 +789,20 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
         if (p->inBullet && (p->bulletDirty || !want)) RemoveFromBullet(p);
         if (!want) continue;
         if (BulletKind(p) == BodyKind::Kinematic && !near(p->shape.min, p->shape.max)) {
-            // Where Bullet still has it matters too: it must not linger there as a ghost.
-            if (!p->inBullet) continue;
-            const btBroadphaseProxy* h = p->btBody->getBroadphaseHandle();
-            if (!near(ToGlm(h->m_aabbMin), ToGlm(h->m_aabbMax))) {
-                if (p->bulletStamp == p->poseStamp || sleepers_.empty() ||
-                    !nearAny(sleepers_, allSleepers, ToGlm(h->m_aabbMin), ToGlm(h->m_aabbMax)))
-                    continue;
-                // It moved from under a sleeper: wake it, and follow the move now.
-                WakeAround(p->btBody.get());
+            const bool moved = p->bulletStamp != p->poseStamp || !p->inBullet;
+            const auto nearSleeper = [&](const glm::vec3& mn, const glm::vec3& mx) {
+                return moved && !sleepers_.empty() && nearAny(sleepers_, allSleepers, mn, mx);
+            };
+            // Moved up to a sleeper, it goes in: the step wakes what it runs into.
+            if (!nearSleeper(p->shape.min, p->shape.max)) {
+                // Where Bullet still has it matters too: it must not linger there as a ghost.
+                if (!p->inBullet) continue;
+                const btBroadphaseProxy* h = p->btBody->getBroadphaseHandle();
+                if (!near(ToGlm(h->m_aabbMin), ToGlm(h->m_aabbMax))) {
+                    if (!nearSleeper(ToGlm(h->m_aabbMin), ToGlm(h->m_aabbMax))) continue;
+                    // It moved from under a sleeper: wake it, and follow the move now.
+                    WakeAround(p->btBody.get());
+                }
             }
         }
         const btTransform pose(ToBt(p->rotation), ToBt(p->position));
@@ -801,6 +812,7 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
             body->setWorldTransform(pose);
             body->setInterpolationWorldTransform(pose);
             dynamics_->addRigidBody(body);
+            bulletTouched_ = true;
             if (BulletDynamic(p)) {
                 ApplyGravity(p);  // addRigidBody sets the world's gravity on every body
                 body->activate(true);
@@ -816,6 +828,7 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
         }
         btRigidBody* body = p->btBody.get();
         wakeWhatRestsOn(p);
+        bulletTouched_ = true;
         body->setWorldTransform(pose);
         // A kinematic body keeps its last stepped pose as the interpolation pose: Bullet derives
         // its velocity from the two, so dynamic bodies it hits are pushed along. One that was
@@ -828,6 +841,20 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
         if (!stepping || p->kind == BodyKind::Static) dynamics_->updateSingleAabb(body);
         p->bulletStamp = p->poseStamp;
     }
+}
+
+bool World::BulletAtRest() const {
+    // Bullet's step would change nothing: every body it moves is asleep, and nothing was added
+    // to its world or moved in it since its last step (a character's sweep between steps
+    // counts too). (An awake kinematic body, even a still
+    // one, wakes the sleepers it touches inside a step; and only a step puts it to sleep.) A
+    // level's standing bodies, asleep for good, then cost no step at all.
+    if (bulletTouched_) return false;
+    const btAlignedObjectArray<btRigidBody*>& bodies = dynamics_->getNonStaticRigidBodies();
+    for (int i = 0; i < bodies.size(); ++i) {
+        if (bodies[i]->isActive()) return false;
+    }
+    return true;
 }
 
 void ParentSpace::Use(const Transform* parent) {
@@ -908,8 +935,12 @@ void World::Step(float dt) {
     planarPairs_.clear();
     if (!planar_.empty() && dt > 0.0f) StepPlanar(dt);
     steppedBullet_ = false;
+    bool bulletAtRest = false;
     if (dynamicCount_ > 0 && dt > 0.0f) {
         SyncBullet(true, dt);
+        bulletAtRest = BulletAtRest();
+    }
+    if (dynamicCount_ > 0 && dt > 0.0f && !bulletAtRest) {
         for (ColliderProxy* p : bulletDynamic_) {
             if (BulletDynamic(p) && p->btBody) {
                 p->stepVelocity = ToGlm(p->btBody->getLinearVelocity());
@@ -917,6 +948,7 @@ void World::Step(float dt) {
         }
         dynamics_->stepSimulation(dt, 0, dt);
         steppedBullet_ = true;
+        bulletTouched_ = false;
         ShareImpacts();
         WriteBack();
         // Colliders attached under a dynamic body moved with it.
@@ -927,7 +959,8 @@ void World::Step(float dt) {
     stats_.dynamicBodies = dynamicCount_ + static_cast<int>(planar_.size());
     stats_.simulated = steppedBullet_;
     FindTriggerPairs();
-    if (steppedBullet_) FindCollisionPairs();
+    // Resting bodies keep their contacts: Bullet's are as its last step left them.
+    if (steppedBullet_ || bulletAtRest) FindCollisionPairs();
     current_.insert(current_.end(), planarPairs_.begin(), planarPairs_.end());
     stats_.collisionPairs += static_cast<int>(planarPairs_.size());
     const auto t3 = Clock::now();

@@ -262,3 +262,56 @@ TEST_F(PhysicsTest, AChildColliderRidesWithItsFreeBody) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// While every free body sleeps, the world's steps have nothing to simulate: what rests keeps
+// its contact (no second collision call when it wakes), and a solid moved into a sleeper, or a
+// force on it, still wakes it and moves it on.
+TEST_F(PhysicsTest, SleepersKeepTheirContactsAndWakeWhenPushed) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject* crate)> stir;
+    };
+    const Case cases[] = {
+        {"a kinematic paddle swept through it",
+         [this](SceneObject*) {
+             SceneObject* paddle = Box("Paddle", {-3, 0.5f, 0}, {1, 1, 3}, false, Body::Kinematic);
+             for (int i = 0; i < 40; ++i) {
+                 paddle->GetTransform()->SetPosition({-3 + 0.15f * i, 0.5f, 0});
+                 Steps(1);
+             }
+         }},
+        {"a force",
+         [this](SceneObject* crate) {
+             crate->GetComponent<RigidBody>()->AddForce({4, 0, 0}, ForceMode::VelocityChange);
+             Steps(40);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject* ground = Box("Ground", {0, -0.5f, 0}, {40, 1, 40}, false);
+        SceneObject* crate = Box("Crate", {0, 0.5f, 0}, {1, 1, 1}, false, Body::Dynamic);
+        auto* rb = crate->GetComponent<RigidBody>();
+        rb->useGravity = true;
+        Steps(200);
+        ASSERT_TRUE(rb->IsSleeping());
+        Steps(100);
+        EXPECT_FALSE(physics.LastStepStats().simulated);
+        EXPECT_EQ(Rec(crate).Count("collide Ground"), 1);
+        EXPECT_NEAR(crate->GetTransform()->Position().y, 0.5f, 0.02f);
+        c.stir(crate);
+        EXPECT_GT(crate->GetTransform()->Position().x, 1.0f);
+        EXPECT_NEAR(crate->GetTransform()->Position().y, 0.5f, 0.05f);
+        EXPECT_EQ(Rec(crate).Count("collide Ground"), 1);
+        Destroy(ground);
+        Destroy(crate);
+        if (SceneObject* paddle = SceneObject::Find("Paddle")) Destroy(paddle);
+        engine.Frame(0);
+        Steps(1);
+    }
+}
+
+}  // namespace
+}  // namespace physics_test
