@@ -707,8 +707,10 @@ void World::PrepareBody(ColliderProxy* p) {
 
 void World::RemoveFromBullet(ColliderProxy* p) {
     if (!p->inBullet) return;
-    // A body asleep on this solid would stay in the air: what touched it wakes.
-    if (!BulletDynamic(p) && !p->trigger) WakeAround(p->btBody.get());
+    // A body asleep on this one would stay in the air: what touched it wakes. What Bullet had is
+    // what counts (the collider may have just been made a trigger), whatever kind of body.
+    const btCollisionObject* o = p->btBody.get();
+    if (!(o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) WakeAround(o);
     dynamics_->removeRigidBody(p->btBody.get());
     p->inBullet = false;
 }
@@ -779,8 +781,14 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
     };
     // A solid that starts to move (or is moved at once) wakes what rests on it: Bullet would
     // leave a resting body on air. One that goes on moving wakes what it touches by itself.
+    // A free body moved by its transform leaves at once too: its own motion is Bullet's and
+    // comes back from the step, so what is pushed here is always a jump.
     const auto wakeWhatRestsOn = [&](ColliderProxy* p) {
-        if (p->trigger || BulletDynamic(p)) return;
+        if (p->trigger) return;
+        if (BulletDynamic(p)) {
+            WakeAround(p->btBody.get());
+            return;
+        }
         if (stepCount_ > p->bulletMoveStep + 1) WakeAround(p->btBody.get());
         p->bulletMoveStep = stepCount_;
     };

@@ -218,6 +218,10 @@ TEST_F(PhysicsTest, ASleeperFallsWhenWhatItRestsOnGoesAway) {
          [](SceneObject* f) { f->GetComponent<BoxCollider>()->size = {0.2f, 1, 0.2f}; }},
         {"a kinematic lift moved aside", Body::Kinematic,
          [](SceneObject* f) { f->GetTransform()->SetPosition({30, -0.5f, 0}); }},
+        {"made a trigger", Body::None,
+         [](SceneObject* f) { f->GetComponent<Collider>()->isTrigger = true; }},
+        {"a kinematic lift made a trigger", Body::Kinematic,
+         [](SceneObject* f) { f->GetComponent<Collider>()->isTrigger = true; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,6 +238,38 @@ TEST_F(PhysicsTest, ASleeperFallsWhenWhatItRestsOnGoesAway) {
         EXPECT_LT(crate->GetTransform()->Position().y, -1.0f);
         Destroy(floor);
         Destroy(crate);
+        engine.Frame(0);
+        Steps(1);
+    }
+}
+
+// The top crate of a sleeping stack falls to the ground when the bottom one goes, however it
+// goes: a free body taken away wakes what rests on it, as a solid does.
+TEST_F(PhysicsTest, TheTopOfASleepingStackFallsWhenTheBottomGoes) {
+    const std::pair<const char*, std::function<void(SceneObject*)>> cases[] = {
+        {"destroyed", [](SceneObject* b) { Destroy(b); }},
+        {"deactivated", [](SceneObject* b) { b->SetActive(false); }},
+        {"collider disabled",
+         [](SceneObject* b) { b->GetComponent<Collider>()->SetEnabled(false); }},
+        {"made a trigger", [](SceneObject* b) { b->GetComponent<Collider>()->isTrigger = true; }},
+        {"moved away", [](SceneObject* b) { b->GetTransform()->SetPosition({10, 0.5f, 0}); }},
+    };
+    for (const auto& [what, takeAway] : cases) {
+        SCOPED_TRACE(what);
+        SceneObject* ground = Box("Ground", {0, -0.5f, 0}, {40, 1, 40}, false);
+        SceneObject* bottom = Box("Bottom", {0, 0.5f, 0}, {1, 1, 1}, false, Body::Dynamic);
+        SceneObject* top = Box("Top", {0, 1.5f, 0}, {1, 1, 1}, false, Body::Dynamic);
+        bottom->GetComponent<RigidBody>()->useGravity = true;
+        top->GetComponent<RigidBody>()->useGravity = true;
+        Steps(300);
+        ASSERT_TRUE(top->GetComponent<RigidBody>()->IsSleeping());
+        takeAway(bottom);
+        engine.Frame(0);
+        Steps(100);
+        EXPECT_NEAR(top->GetTransform()->Position().y, 0.5f, 0.05f);
+        Destroy(ground);
+        Destroy(bottom);
+        Destroy(top);
         engine.Frame(0);
         Steps(1);
     }
