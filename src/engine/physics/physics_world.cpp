@@ -853,10 +853,10 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
 
 bool World::BulletAtRest() const {
     // Bullet's step would change nothing: every body it moves is asleep, and nothing was added
-    // to its world or moved in it since its last step (a character's sweep between steps
-    // counts too). (An awake kinematic body, even a still
-    // one, wakes the sleepers it touches inside a step; and only a step puts it to sleep.) A
-    // level's standing bodies, asleep for good, then cost no step at all.
+    // to its world or moved in it since its last step (a character's sweep between steps counts
+    // too). An awake kinematic body, even a still one, wakes the sleepers it touches inside a
+    // step, and only a step puts it to sleep. A level's standing bodies, asleep for good, then
+    // cost no step at all.
     if (bulletTouched_) return false;
     const btAlignedObjectArray<btRigidBody*>& bodies = dynamics_->getNonStaticRigidBodies();
     for (int i = 0; i < bodies.size(); ++i) {
