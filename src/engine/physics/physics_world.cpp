@@ -739,7 +739,9 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
     if (extra) regions_.push_back(*extra);
     // Within a step the free bodies are listed; a query between steps looks at them all.
     for (const ColliderProxy* p : stepping ? bulletDynamic_ : active_) {
-        if (!BulletDynamic(p) || p->badPose) continue;
+        // A trigger body (a neutral unit standing in the level) meets nothing in Bullet: what
+        // is near it need not be there, and it rests on nothing.
+        if (!BulletDynamic(p) || p->badPose || p->trigger) continue;
         glm::vec3 reach(kRegionMargin);
         if (p->btBody && p->inBullet) {
             // Resting bodies (asleep, or about to fall asleep) are woken by a solid moving away
