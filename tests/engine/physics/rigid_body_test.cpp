@@ -263,12 +263,13 @@ TEST_F(PhysicsTest, TheTopOfASleepingStackFallsWhenTheBottomGoes) {
         top->GetComponent<RigidBody>()->useGravity = true;
         Steps(300);
         ASSERT_TRUE(top->GetComponent<RigidBody>()->IsSleeping());
+        const Ref<SceneObject> bottomLeft(bottom);  // gone in the "destroyed" case
         takeAway(bottom);
         engine.Frame(0);
         Steps(100);
         EXPECT_NEAR(top->GetTransform()->Position().y, 0.5f, 0.05f);
         Destroy(ground);
-        Destroy(bottom);
+        if (SceneObject* b = bottomLeft.Get()) Destroy(b);
         Destroy(top);
         engine.Frame(0);
         Steps(1);
