@@ -4,9 +4,12 @@
 // A collider is a Behaviour: it joins the physics world when it is enabled and its object is
 // active in the hierarchy, and leaves it (ending its contacts without further calls) when it is
 // disabled, its object deactivated or destroyed. Its public fields may be written at any time;
-// the world picks the changes up at the next physics step (or Physics::SyncTransforms()). Its place is its object's
-// transform: moving the transform moves the collider (a "kinematic" follow), except for the
-// collider that carries a dynamic RigidBody, whose transform the simulation writes.
+// the world picks the changes up at the next physics step (or Physics::SyncTransforms()). Its
+// place is its object's transform: moving the transform moves the collider (a "kinematic"
+// follow), except for the collider that carries a dynamic RigidBody, whose transform the
+// simulation writes. A solid meant to push free bodies as it moves (a door, a moving platform)
+// carries a kinematic RigidBody: one without a body wakes what rests on it when it starts to
+// move, but then slides through sleeping bodies it runs into, as in general-purpose engines.
 //
 // Which pairs report contacts (both colliders enabled, on layers that collide, not on the same
 // object or rigid body):
