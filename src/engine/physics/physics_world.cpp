@@ -949,20 +949,20 @@ void World::Step(float dt) {
     if (dynamicCount_ > 0 && dt > 0.0f) {
         SyncBullet(true, dt);
         bulletAtRest = BulletAtRest();
-    }
-    if (dynamicCount_ > 0 && dt > 0.0f && !bulletAtRest) {
-        for (ColliderProxy* p : bulletDynamic_) {
-            if (BulletDynamic(p) && p->btBody) {
-                p->stepVelocity = ToGlm(p->btBody->getLinearVelocity());
+        if (!bulletAtRest) {
+            for (ColliderProxy* p : bulletDynamic_) {
+                if (BulletDynamic(p) && p->btBody) {
+                    p->stepVelocity = ToGlm(p->btBody->getLinearVelocity());
+                }
             }
+            dynamics_->stepSimulation(dt, 0, dt);
+            steppedBullet_ = true;
+            bulletTouched_ = false;
+            ShareImpacts();
+            WriteBack();
+            // Colliders attached under a dynamic body moved with it.
+            for (ColliderProxy* p : bodied_) UpdatePose(p);
         }
-        dynamics_->stepSimulation(dt, 0, dt);
-        steppedBullet_ = true;
-        bulletTouched_ = false;
-        ShareImpacts();
-        WriteBack();
-        // Colliders attached under a dynamic body moved with it.
-        for (ColliderProxy* p : bodied_) UpdatePose(p);
     }
     const auto t2 = Clock::now();
     stats_.colliders = static_cast<int>(active_.size());
