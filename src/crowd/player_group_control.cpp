@@ -753,6 +753,10 @@ void PlayerGroupControl::TargetShow() {
     isFight = true;
     isMove = false;
     if (range) range->Owner()->SetActive(false);
+    // The front units reach the marker before the centre does, so the bar would stop short.
+    if (GameManager::instance && GameManager::instance->playUI) {
+        GameManager::instance->playUI->SetProgress(1.0f);
+    }
 }
 
 void PlayerGroupControl::ShowFail() {

@@ -8,6 +8,9 @@
 #include "crowd/role_die_fx_all.h"
 #include "engine/core/trace.h"
 #include "engine/render/material.h"
+#include "engine/ui/ui_image.h"
+#include "game/game_manager.h"
+#include "ui/play_ui.h"
 #include "temp_dir.h"
 #include "ui/shopping_ui.h"
 
@@ -185,10 +188,18 @@ TEST_F(CrowdTest, AClonePlacedInsideTheDiscStaysWhereItIsPut) {
 }
 
 TEST_F(CrowdTest, AtTheFinishMarkerTheCrowdStopsForGood) {
+    auto* gm = engine::SceneObject::Create("GameManager")->AddComponent<game::GameManager>();
+    gm->playUI = engine::SceneObject::Create("PlayCanvas")->AddComponent<game::PlayUI>();
+    auto* fill = engine::SceneObject::Create("Fill")->AddComponent<engine::UiImage>();
+    fill->SetFillAmount(0.0f);
+    gm->playUI->progressFill = fill;
     PlayerGroupControl* crowd = MakeCrowd(5);
     Box("Target", {0, 1, 10}, {20, 2, 0.5f});
     crowd->TouchStart();
     Seconds(1.0f);
+    // The front units touch the marker while the centre is still short of it: the bar is full.
+    EXPECT_LT(crowd->curMoveDistance, 10.0f);
+    EXPECT_EQ(fill->fillAmount, 1.0f);
     EXPECT_FALSE(crowd->isMove);
     EXPECT_TRUE(crowd->isFight);
     EXPECT_FALSE(crowd->range->Owner()->ActiveSelf());  // the ground ring goes
