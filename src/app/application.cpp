@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -93,6 +94,13 @@ bool SameFile(const std::string& a, const std::string& b) {
     return Destination(a) == Destination(b);
 }
 
+// Whether `path` is `folder` or lies somewhere under it, links followed.
+bool Inside(const std::string& path, const std::string& folder) {
+    const std::filesystem::path p = Destination(path);
+    const std::filesystem::path f = Destination(folder);
+    return std::mismatch(f.begin(), f.end(), p.begin(), p.end()).first == f.end();
+}
+
 // The files a run writes over must not be files it reads or keeps: a trace written over the
 // saves or over its own input script would destroy them before the first frame.
 bool OutputsClash(const AppOptions& opt, const std::string& profile, std::string& error) {
@@ -109,6 +117,14 @@ bool OutputsClash(const AppOptions& opt, const std::string& profile, std::string
         {&opt.traceFile, "--trace"}, {&opt.screenshotFile, "--screenshot"}};
     for (const auto& [out, flag] : outputs) {
         if (out->empty()) continue;
+        // Nor may it land among the game's own data, where a trace would replace a level.
+        for (const std::string& root : engine::Assets::Roots()) {
+            if (Inside(*out, root)) {
+                error = std::string(flag) + " " + *out + ": that is inside the game's assets (" +
+                        root + "); writing there would change the game's data";
+                return true;
+            }
+        }
         for (const Kept& k : kept) {
             if (SameFile(*out, k.path)) {
                 error = std::string(flag) + " " + *out + ": that is " + k.what +
@@ -230,16 +246,18 @@ int RunApplication(int argc, char** argv) {
                 return opt.scene.empty() ? 1 : 2;
             }
             // --level stores the level before the play scene reads it (the scene switch
-            // happens in the first frame), as the debug panel does; a refused run stores
-            // nothing.
-            if (opt.level > 0) {
+            // happens in the first frame), as the debug panel does; a refused run, or one
+            // that cannot open its window, stores nothing.
+            const auto storeLevel = [&opt] {
+                if (opt.level <= 0) return;
                 engine::Prefs::SetInt("Level", opt.level);
                 engine::Prefs::Save();
-            }
+            };
 
             const int limit =
                 opt.frames >= 0 ? opt.frames : (opt.headless ? kDefaultHeadlessFrames : -1);
             if (opt.headless) {
+                storeLevel();
                 while ((limit < 0 || frames < limit) && !g_stopRequested) {
                     engine.Frame(kHeadlessFrame);
                     ++frames;
@@ -255,6 +273,7 @@ int RunApplication(int argc, char** argv) {
                                        error);
                     return 1;
                 }
+                storeLevel();
                 display->GetWindow().AddEventListener(engine::input_internal::HandleSdlEvent);
                 while ((limit < 0 || frames < limit) && display->BeginFrame()) {
                     engine.Frame(frames == 0 ? kHeadlessFrame : display->FrameDelta());

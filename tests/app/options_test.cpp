@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 
 #include "app/application.h"
 #include "app/options.h"
+#include "engine/assets/assets.h"
 
 namespace {
 
@@ -109,6 +111,8 @@ TEST(Options, ARunNeverWritesOverWhatItKeepsOrReads) {
         {"--input", dir + "missing.jsonl", "--level", "3"},
         {"--input", "/dev/zero"},        // a stream that never ends is not read to the end
         {"--trace", profile},            // the profile folder itself
+        // Anywhere among the game's data, made or not: a trace there would replace a level.
+        {"--trace", engine::Assets::Roots().front() + "/trace.jsonl"},
         {"--scene", "Nope", "--level", "3"},  // the level is stored only once the run starts
     };
     for (auto args : refused) {
@@ -126,6 +130,11 @@ TEST(Options, ARunNeverWritesOverWhatItKeepsOrReads) {
     // A trace that could not be written whole fails the run, though the game itself ran.
     EXPECT_EQ(RunGame({"--headless", "--frames", "5", "--profile", profile, "--trace", "/dev/full"}),
               1);
+    // A window run that cannot open its window keeps the saved level.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EXPECT_EQ(RunGame({"--frames", "1", "--profile", profile, "--level", "11"}), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(Contents(profile + "/prefs.db"), saves);
     // A refused start in a new profile leaves no save behind at all.
     EXPECT_EQ(RunGame({"--headless", "--frames", "1", "--profile", dir + "q", "--level", "4",
                        "--input", dir + "missing.jsonl"}),

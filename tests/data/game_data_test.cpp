@@ -192,6 +192,7 @@ TEST(GameDataLoadTest, UnusableTextGivesNoDataAndANamedError) {
         {"", "the text is empty"},
         {"  \n", "the text is empty"},
         {"{\"levels\": [", "not valid JSON"},
+        {"{\"levels\": [], \"HP\": 1e999}", "number overflow parsing '1e999'"},
         {"[1, 2]", "the root must be a JSON object, found array"},
         {"\"game_data\"", "the root must be a JSON object, found string"},
     };

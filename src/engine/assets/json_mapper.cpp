@@ -13,7 +13,8 @@ std::string CleanJsonMessage(const std::string& what) {
 std::optional<Json> ParseJson(std::string_view text, std::string* error) {
     try {
         return Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // Not only syntax: a number too large for a double ("1e999") is an out_of_range error.
         if (error) *error = CleanJsonMessage(e.what());
         return std::nullopt;
     }

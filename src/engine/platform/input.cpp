@@ -252,6 +252,12 @@ bool Input::LoadScript(const std::string& file) {
                    errors.size() - kShownErrors);
     }
     if (!events) return false;
+    // Faults and not one touch: the file named is not a script (a binary, a wrong file), and
+    // replaying it would quietly play with no input. An empty script is a run without touches.
+    if (events->empty() && !errors.empty()) {
+        log::Error("input script {}: none of its lines is a touch event; not a script", file);
+        return false;
+    }
     auto& s = S();
     s.script = std::move(*events);
     s.scriptNext = 0;

@@ -226,6 +226,14 @@ TEST_F(InputTest, BrokenScriptLinesAreReportedAndLeftOut) {
     std::vector<std::string> errors;
     EXPECT_FALSE(engine::InputScript::Load(std::string(CROWDKEEP_BINARY_DIR) + "/no_such_script.jsonl", errors));
     EXPECT_FALSE(Input::LoadScript(std::string(CROWDKEEP_BINARY_DIR) + "/no_such_script.jsonl"));
+    // A file with faults and no touch at all is not a script; an empty one is a run without touches.
+    const std::string junk = std::string(CROWDKEEP_BINARY_DIR) + "/junk_script.jsonl";
+    const std::string empty = std::string(CROWDKEEP_BINARY_DIR) + "/empty_script.jsonl";
+    std::ofstream(junk) << "\x7f" "ELF\x02\x01\n{\"t\":1}\n";
+    std::ofstream(empty) << "\n";
+    EXPECT_FALSE(Input::LoadScript(junk));
+    EXPECT_TRUE(Input::LoadScript(empty));
+    EXPECT_EQ(Input::ScriptEventsLeft(), 0u);
 }
 
 }  // namespace
