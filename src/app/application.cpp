@@ -258,7 +258,7 @@ int RunApplication(int argc, char** argv) {
                 opt.frames >= 0 ? opt.frames : (opt.headless ? kDefaultHeadlessFrames : -1);
             if (opt.headless) {
                 storeLevel();
-                while ((limit < 0 || frames < limit) && !g_stopRequested) {
+                while ((limit < 0 || frames < limit) && !g_stopRequested && !engine.Failed()) {
                     engine.Frame(kHeadlessFrame);
                     ++frames;
                 }
@@ -275,7 +275,8 @@ int RunApplication(int argc, char** argv) {
                 }
                 storeLevel();
                 display->GetWindow().AddEventListener(engine::input_internal::HandleSdlEvent);
-                while ((limit < 0 || frames < limit) && display->BeginFrame()) {
+                while ((limit < 0 || frames < limit) && !engine.Failed() &&
+                       display->BeginFrame()) {
                     engine.Frame(frames == 0 ? kHeadlessFrame : display->FrameDelta());
                     display->EndFrame();
                     ++frames;
@@ -289,6 +290,10 @@ int RunApplication(int argc, char** argv) {
                         return 1;
                     }
                 }
+            }
+            if (engine.Failed()) {
+                engine::log::Error("the game cannot go on (see above); quitting");
+                return 1;
             }
             return 0;
         }();

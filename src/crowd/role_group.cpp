@@ -6,6 +6,7 @@
 #include "data/g.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/trace.h"
 #include "game/level_control.h"
 
@@ -24,6 +25,13 @@ void RoleGroup::OnStart() {
 }
 
 void RoleGroup::CreateUnits() {
+    // Each unit is placed against all before it, so a count typed wrong in a template (a
+    // billion) would hold the level's load for ever.
+    if (count > kMaxCount) {
+        engine::log::Error("{}: a neutral group of {} units is more than a crowd shows; {} are made",
+                           engine::ObjectPath(*Owner()), count, kMaxCount);
+        count = kMaxCount;
+    }
     const float r = range;
     const float spacing = r / (static_cast<float>(count) * 0.5f);
     // A group too crowded for its radius could never place its last units; after this many

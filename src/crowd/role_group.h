@@ -20,6 +20,9 @@ class LevelControl;
 
 class RoleGroup : public GroupControlBase {
   public:
+    // A crowd shows at most this many units; a bigger group from a level's data is cut to it.
+    static constexpr int kMaxCount = 300;
+
     const engine::Mesh* roleMesh = nullptr;
     const engine::Material* roleMaterial = nullptr;
     float range = 2.0f;

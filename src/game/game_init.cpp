@@ -1,5 +1,6 @@
 #include "game/game_init.h"
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
 #include "engine/services/game_analytics.h"
@@ -26,7 +27,12 @@ void GameInit::DestroyAd() { isNext = true; }
 
 engine::Routine GameInit::LoadRoutine() {
     load_ = engine::SceneManager::LoadSceneAsync(1);
-    if (!load_) co_return;
+    if (!load_) {
+        // The loader has said which scene is missing; without it the start-up screen is all
+        // there would ever be.
+        engine::Engine::Get().Fail();
+        co_return;
+    }
     load_->allowSceneActivation = false;
     for (;;) {
         if (load_->isDone) co_return;

@@ -8,6 +8,7 @@
 #include "data/g.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/template.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
 #include "engine/services/game_analytics.h"
@@ -94,6 +95,8 @@ void GameScene::CreateScene(int dataID) {
     }
     if (!map) {
         engine::log::Error("no level template can be built; the play scene stays empty");
+        // Nothing could ever be played: end the run as failed rather than show an empty road.
+        if (engine::Engine::Exists()) engine::Engine::Get().Fail();
         return;
     }
     currentMapData = *map;

@@ -142,6 +142,28 @@ TEST(Options, ARunNeverWritesOverWhatItKeepsOrReads) {
     EXPECT_FALSE(fs::exists(dir + "q/prefs.db"));
 }
 
+// Game data that gives no level to play ends the run as failed, soon, instead of playing an
+// empty road to the end of its frames; the saves are kept.
+TEST(Options, ARunWithNothingToPlayFails) {
+    const std::string dir = testing_support::ProcessTempDir() + "opt_nolevels/";
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(RunGame({"--headless", "--frames", "1", "--profile", dir + "p", "--level", "3"}), 0);
+    const std::string saves = Contents(dir + "p/prefs.db");
+    const std::vector<std::string> roots = engine::Assets::Roots();
+    engine::Assets::AddRootFront(CROWDKEEP_TEST_DIR "/fixtures/no_levels");
+    engine::Assets::ClearCache();
+    const int rc = RunGame({"--headless", "--frames", "3600", "--profile", dir + "p", "--trace",
+                            dir + "t.jsonl"});
+    engine::Assets::SetRoots(roots);
+    engine::Assets::ClearCache();
+    EXPECT_EQ(rc, 1);
+    const std::string trace = Contents(dir + "t.jsonl");
+    const size_t quit = trace.find("\"ev\":\"quit\",\"frames\":");
+    ASSERT_NE(quit, std::string::npos);
+    EXPECT_LT(std::stoi(trace.substr(quit + 23)), 600);
+    EXPECT_EQ(Contents(dir + "p/prefs.db"), saves);
+}
+
 // Ctrl+C (or a SIGTERM) ends a long headless run as its last frame would: exit 0, the saves
 // closed, the trace's quit line written.
 TEST(Options, AnInterruptedHeadlessRunEndsCleanly) {

@@ -7,6 +7,7 @@
 #include "crowd/crowd_fixture.h"
 #include "crowd/role_animation_event.h"
 #include "crowd/role_group.h"
+#include "data/log_capture.h"
 #include "engine/anim/animator.h"
 #include "engine/core/trace.h"
 #include "engine/physics/capsule_collider.h"
@@ -208,6 +209,22 @@ TEST_F(UnitTest, ASpeedPadRaisesEveryUnitsSpeedForItsDurationAndActsAgain) {
     for (const auto& u : crowd->roleGroup) EXPECT_FLOAT_EQ(u->moveSpeed, 20.0f);
     Retouch(box);
     EXPECT_TRUE(crowd->isAddSpeed);
+}
+
+// A count typed wrong in a level's data is cut to what a crowd shows, and the load goes on.
+TEST_F(UnitTest, ANeutralGroupOfAbsurdSizeIsCutToWhatACrowdShows) {
+    MakeCrowd(1);
+    engine::SceneObject* g = engine::SceneObject::Create("Neutral", level_->GetTransform());
+    auto* group = g->AddComponent<RoleGroup>();
+    group->count = 1000000000;
+    group->range = 3.0f;
+    testing_support::LogCapture log;
+    Frames(2);
+    EXPECT_EQ(group->roleGroup.size(), static_cast<size_t>(RoleGroup::kMaxCount));
+    const auto errors = log.Texts(spdlog::level::err);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Neutral: a neutral group of 1000000000 units"), std::string::npos)
+        << errors[0];
 }
 
 TEST_F(UnitTest, ANeutralGroupJoinsOnlyWhenARunningUnitTouchesIt) {

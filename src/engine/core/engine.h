@@ -64,6 +64,11 @@ public:
     // when it was not done.
     void Shutdown();
 
+    // The game cannot go on (nothing to play: no level can be built, the next scene is
+    // missing). The caller has logged why; the application ends after this frame, failed.
+    void Fail() { failed_ = true; }
+    bool Failed() const { return failed_; }
+
     size_t ObjectCount() const { return objects_.size(); }
     size_t BehaviourCount() const;
 
@@ -160,6 +165,7 @@ private:
     std::vector<std::unique_ptr<AsyncLoad>> asyncLoads_;
     double physicsAccumulator_ = 0.0;
     FrameStats stats_;
+    bool failed_ = false;
     bool shutDown_ = false;
     int dispatchDepth_ = 0;
 };
