@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -60,9 +62,11 @@ bool CanWriteFile(const std::string& path, std::string& error) {
     }
     const bool existed = std::filesystem::exists(p);
     {
+        errno = 0;
         std::ofstream probe(path, std::ios::app | std::ios::binary);
         if (!probe) {
             error = "cannot write there";
+            if (errno != 0) error += std::string(" (") + std::strerror(errno) + ")";
             return false;
         }
     }

@@ -30,7 +30,7 @@ bool Trace::Open(const std::string& path) {
     g_path = path == "-" ? "standard output" : path;
     g_file = path == "-" ? stdout : std::fopen(path.c_str(), "w");
     if (!g_file) {
-        log::Error("cannot open trace file \"{}\"", path);
+        log::Error("cannot open trace file \"{}\": {}", path, std::strerror(errno));
         return false;
     }
     return true;
