@@ -179,6 +179,10 @@ int RunApplication(int argc, char** argv) {
         std::fprintf(stderr, "--screenshot needs a window: headless runs draw nothing\n");
         return 2;
     }
+    if (opt.frames == 0 && !opt.screenshotFile.empty()) {
+        std::fprintf(stderr, "--screenshot needs a frame to save: --frames 0 draws none\n");
+        return 2;
+    }
     if (!opt.screenshotFile.empty() && !CanWriteFile(opt.screenshotFile, error)) {
         std::fprintf(stderr, "--screenshot %s: %s\n", opt.screenshotFile.c_str(), error.c_str());
         return 2;

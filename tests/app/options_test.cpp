@@ -60,12 +60,13 @@ TEST(Options, OddValuesAreRefusedNamingWhatIsWrong) {
 TEST(Options, AScreenshotThatCannotBeMadeStopsTheRunBeforeItStarts) {
     const std::string dir = testing_support::ProcessTempDir();
     const std::vector<std::vector<std::string>> cases = {
-        {"--headless", "--screenshot", dir + "shot.png"},  // nothing is drawn headless
-        {"--screenshot", dir + "shot.jpg"},                // only PNG is written
-        {"--screenshot", dir + "no/such/folder/shot.png"},
+        {"--frames", "1", "--headless", "--screenshot", dir + "shot.png"},  // nothing drawn
+        {"--frames", "1", "--screenshot", dir + "shot.jpg"},  // only PNG is written
+        {"--frames", "1", "--screenshot", dir + "no/such/folder/shot.png"},
+        {"--frames", "0", "--screenshot", dir + "shot.png"},  // no frame is drawn
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args{"crowdkeep", "--frames", "1", "--profile", dir + "opt_p"};
+        std::vector<std::string> args{"crowdkeep", "--profile", dir + "opt_p"};
         args.insert(args.end(), c.begin(), c.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());

@@ -63,7 +63,8 @@ std::vector<ScriptEvent> InputScript::Parse(const std::string& file, const std::
         ev.t = t->get<double>();
         auto type = j.find("type");
         if (type == j.end() || !type->is_string()) {
-            fail("\"type\" is missing (expected down, move, up or cancel)");
+            fail(std::string(type == j.end() ? "\"type\" is missing" : "\"type\" is not a string") +
+                 " (expected down, move, up or cancel)");
             continue;
         }
         auto kind = TypeFromName(type->get<std::string>());

@@ -203,6 +203,7 @@ TEST_F(InputTest, BrokenScriptLinesAreReportedAndLeftOut) {
         {"{\"t\":1,\"type\":\"down\",\"x\":1", "not a JSON object"},
         {"[1,2]", "not a JSON object"},
         {"{\"t\":1.2,\"type\":\"tap\",\"x\":1,\"y\":1}", "unknown type \"tap\""},
+        {"{\"t\":1.2,\"type\":1,\"x\":1,\"y\":1}", "\"type\" is not a string"},
         {"{\"type\":\"down\",\"x\":1,\"y\":1}", "\"t\" must be a number"},
         {"{\"t\":-1,\"type\":\"down\",\"x\":1,\"y\":1}", "\"t\" must be a number"},
         {"{\"t\":1.5,\"type\":\"down\"}", "\"down\" needs \"x\" and \"y\""},
