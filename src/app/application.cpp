@@ -120,7 +120,7 @@ bool OutputsClash(const AppOptions& opt, const std::string& profile, std::string
     const std::pair<const std::string*, const char*> outputs[] = {
         {&opt.traceFile, "--trace"}, {&opt.screenshotFile, "--screenshot"}};
     for (const auto& [out, flag] : outputs) {
-        if (out->empty()) continue;
+        if (out->empty() || *out == "-") continue;  // "-" is standard output, not a file
         // Nor may it land among the game's own data, where a trace would replace a level.
         for (const std::string& root : engine::Assets::Roots()) {
             if (Inside(*out, root)) {
