@@ -1,19 +1,44 @@
 #!/usr/bin/env python3
-"""Writes the crowd's data assets: the unit template (RolePrefabs/Role), the skin materials and
-death effects, and the twelve level templates (Level/Map1..Map12) laid out from the map records
-in assets/game_data.json (one multiplier gate per entry of a map's multipleDoors, in order).
+"""Generates the crowd's data assets from the map records in assets/game_data.json:
 
-Run from the repository root after changing the layout rules or game_data's maps:
+  - assets/RolePrefabs/Role.json   the unit template (built on assets/Rigs/Unit.json)
+  - assets/Materials/*.json        the skin and prop materials this script defines
+  - assets/Fx/Die*.json, BodySlam  the death and hit effects
+  - assets/Level/<mapName>.json    one level template per entry of game_data's mapDatas, with one
+                                   multiplier gate per entry of the map's multipleDoors, in order
+
+These files are GENERATED: the committed ones are this script's output, and running it on
+unchanged data reproduces them byte for byte. The build does not run it. Change the layout rules
+here or the maps in game_data.json, then run from the repository root:
     python3 tools/level_gen/gen_crowd_assets.py
-The output is committed; the build does not run this.
+
+Hand edits are protected. tools/level_gen/generated.json (committed) holds the SHA-256 of every
+file the last run wrote. If an output file no longer matches it (someone edited it by hand), or a
+file the script has never written is in the way, the run changes nothing, lists those files and
+exits with status 1. Move the hand edit into this script (or the map data) and run again, or run
+with --force to overwrite the listed files anyway. Everything is computed and checked before the
+first file is written, so a bad map record (no gates, a missing or repeated id or name) is
+reported by name and leaves every file as it was.
+
+To add a level: add a record to game_data.json's mapDatas with a new integer "id", a "mapName"
+(letters, digits, "_" or "-"; it names assets/Level/<mapName>.json), a non-empty "multipleDoors"
+list and its "enermyGroups", point a level at it with mapId, then run this script and commit the
+new template together with generated.json. A map's layout (its random scenery, the kinds of
+objects between the gates and the neutral groups' sizes) depends only on its id and its gates,
+so adding, removing or reordering other maps leaves its template as it is.
 """
+import argparse
 import copy
+import hashlib
 import json
 import os
 import random
+import re
+import sys
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ASSETS = os.path.join(ROOT, "assets")
+MANIFEST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "generated.json")
 
 # Skin number -> body colour. Entry 0 is the starting skin.
 SKINS = ["#3D7BFF", "#2FBF71", "#9B5CFF", "#FF9F1C"]
@@ -21,12 +46,19 @@ TRACK_HALF_WIDTH = 8.5
 FINISH_Z = 280
 
 
+class GenError(Exception):
+    """Bad input: the message names the file or map and what is wrong."""
+
+
+# Output path (relative to assets/, "/"-separated) -> the exact bytes to write. Filled by the
+# write_* functions; nothing reaches the disk until all of it is computed and checked.
+OUTPUT = {}
+
+
 def write(rel, data):
-    path = os.path.join(ASSETS, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        json.dump(data, f, indent=1)
-        f.write("\n")
+    if rel in OUTPUT:
+        raise GenError(f"assets/{rel} would be written twice")
+    OUTPUT[rel] = (json.dumps(data, indent=1) + "\n").encode("utf-8")
 
 
 def mesh(name, m, material, pos=None, scale=None, rot=None, **extra):
@@ -100,7 +132,15 @@ def weapons():
 
 
 def write_role():
-    rig = json.load(open(os.path.join(ASSETS, "Rigs", "Unit.json")))
+    rig = load_json(os.path.join(ASSETS, "Rigs", "Unit.json"))
+    try:
+        build_role(rig)
+    except (KeyError, IndexError, TypeError, AttributeError) as e:
+        raise GenError(f"assets/Rigs/Unit.json: not the rig this script expects (a node with "
+                       f"components and children Model/Body/ArmR, ArmL): {e!r}") from None
+
+
+def build_role(rig):
     rig = copy.deepcopy(rig)
     rig["name"] = "Rig"
     rig["components"].append({"type": "RoleAnimationEvent"})
@@ -238,7 +278,10 @@ def scenery(rng):
     return node("Scenery", trees)
 
 
-def level(map_rec, index):
+def level(map_rec):
+    # Keyed on the map's id, not its place in mapDatas, so a map added anywhere leaves the others
+    # as they were. The twelve first maps have ids 1..12 in order; "index" keeps their layouts.
+    index = map_rec["id"] - 1
     rng = random.Random(1000 + index)
     doors = map_rec["multipleDoors"]
     n = len(doors)
@@ -305,13 +348,171 @@ def level(map_rec, index):
             "children": children}
 
 
-def main():
+def load_json(path):
+    rel = os.path.relpath(path, ROOT)
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+    except FileNotFoundError:
+        raise GenError(f"{rel}: no such file") from None
+    except (OSError, UnicodeDecodeError) as e:
+        raise GenError(f"{rel}: cannot be read: {e}") from None
+    except json.JSONDecodeError as e:
+        raise GenError(f"{rel}: not valid JSON: {e}") from None
+
+
+MAP_NAME = re.compile(r"^[A-Za-z0-9_-]+$")
+
+
+def check_maps(gd):
+    """The map records the layout relies on; every fault found is listed, naming its map."""
+    maps = gd.get("mapDatas") if isinstance(gd, dict) else None
+    if not isinstance(maps, list):
+        raise GenError("assets/game_data.json: mapDatas is missing or not a list")
+    faults = []
+    ids, names = {}, {}
+    for i, m in enumerate(maps):
+        if not isinstance(m, dict):
+            faults.append(f"mapDatas[{i}]: not an object")
+            continue
+        mid, name = m.get("id"), m.get("mapName")
+        what = f"mapDatas[{i}] (id {mid!r}, mapName {name!r})"
+        if not isinstance(mid, int) or isinstance(mid, bool):
+            faults.append(f"{what}: id must be an integer")
+        elif mid in ids:
+            faults.append(f"{what}: id {mid} is already used by mapDatas[{ids[mid]}]")
+        else:
+            ids[mid] = i
+        if not isinstance(name, str) or not MAP_NAME.match(name):
+            faults.append(f"{what}: mapName must be a name of letters, digits, '_' or '-' "
+                          f"(it names the file assets/Level/<mapName>.json)")
+        elif name.lower() in names:
+            faults.append(f"{what}: mapName {name!r} is already used by "
+                          f"mapDatas[{names[name.lower()]}]; both would write "
+                          f"assets/Level/{name}.json")
+        else:
+            names[name.lower()] = i
+        doors = m.get("multipleDoors")
+        if not isinstance(doors, list) or not doors:
+            faults.append(f"{what}: multipleDoors must list at least one gate (it is "
+                          f"{json.dumps(doors)}); a level is laid out between its gates")
+    if faults:
+        raise GenError("assets/game_data.json: map records the level templates cannot be made "
+                       "from:\n  " + "\n  ".join(faults))
+    return maps
+
+
+def sha256(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def read_bytes(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+    except OSError as e:
+        raise GenError(f"{os.path.relpath(path, ROOT)}: cannot be read: {e}") from None
+
+
+def load_manifest():
+    if not os.path.exists(MANIFEST):
+        return {}
+    m = load_json(MANIFEST)
+    files = m.get("files") if isinstance(m, dict) else None
+    if not isinstance(files, dict) or not all(isinstance(v, str) for v in files.values()):
+        raise GenError(f"{os.path.relpath(MANIFEST, ROOT)}: not a manifest of this script "
+                       "(expected {\"files\": {\"<path>\": \"<sha256>\"}}); restore it from git")
+    return files
+
+
+def manifest_bytes(files):
+    return (json.dumps({
+        "note": "Written by tools/level_gen/gen_crowd_assets.py: the SHA-256 of each file it "
+                "generated under assets/, to tell its output from hand edits. Do not edit.",
+        "files": dict(sorted(files.items())),
+    }, indent=1) + "\n").encode("utf-8")
+
+
+def write_file(path, data):
+    # Through a temporary file, so an interrupted run leaves whole files only.
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.replace(tmp, path)
+
+
+def generate():
+    """Computes every output in memory; raises GenError on bad input before anything is written."""
+    OUTPUT.clear()
     write_materials()
     write_role()
-    gd = json.load(open(os.path.join(ASSETS, "game_data.json")))
-    for i, m in enumerate(gd["mapDatas"]):
-        write(f"Level/{m['mapName']}.json", level(m, i))
+    gd = load_json(os.path.join(ASSETS, "game_data.json"))
+    for m in check_maps(gd):
+        write(f"Level/{m['mapName']}.json", level(m))
+    return dict(OUTPUT)
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description="Generate the crowd's unit, material, effect and "
+                                 "level template assets from assets/game_data.json.")
+    ap.add_argument("--force", action="store_true",
+                    help="overwrite output files that were edited by hand (their edits are lost)")
+    args = ap.parse_args(argv)
+    try:
+        output = generate()
+        manifest = load_manifest()
+        current = {rel: read_bytes(os.path.join(ASSETS, rel)) for rel in output}
+    except GenError as e:
+        print(f"gen_crowd_assets: {e}", file=sys.stderr)
+        print("gen_crowd_assets: nothing was written", file=sys.stderr)
+        return 1
+
+    # A file is ours to replace if it is absent, already holds the new content, or is exactly
+    # what the last run wrote. Anything else was edited by hand (or made by hand before this
+    # script first wrote it).
+    edited = sorted(rel for rel, old in current.items()
+                    if old is not None and old != output[rel]
+                    and manifest.get(rel) != sha256(old))
+    if edited and not args.force:
+        print("gen_crowd_assets: these files were edited by hand since the generator last wrote "
+              "them; writing them would lose the edits:", file=sys.stderr)
+        for rel in edited:
+            why = ("" if rel in manifest else
+                   " (not written by the generator before; made by hand?)")
+            print(f"  assets/{rel}{why}", file=sys.stderr)
+        print("gen_crowd_assets: nothing was written. Move the edits into "
+              "tools/level_gen/gen_crowd_assets.py or assets/game_data.json and run again, or "
+              "run with --force to overwrite these files anyway.", file=sys.stderr)
+        return 1
+
+    changed = [rel for rel in sorted(output) if current[rel] != output[rel]]
+    new_manifest = {rel: sha256(data) for rel, data in output.items()}
+    # Files an earlier run wrote that no map produces now (a map renamed or removed) are left
+    # alone; they stay listed while they exist so a later run still recognises them.
+    stale = sorted(rel for rel in manifest
+                   if rel not in output and os.path.exists(os.path.join(ASSETS, rel)))
+    for rel in stale:
+        new_manifest[rel] = manifest[rel]
+    try:
+        for rel in changed:
+            write_file(os.path.join(ASSETS, rel), output[rel])
+        data = manifest_bytes(new_manifest)
+        if read_bytes(MANIFEST) != data:
+            write_file(MANIFEST, data)
+    except OSError as e:
+        print(f"gen_crowd_assets: writing failed: {e}", file=sys.stderr)
+        return 1
+    for rel in edited:
+        print(f"gen_crowd_assets: overwrote hand-edited assets/{rel} (--force)")
+    for rel in stale:
+        print(f"gen_crowd_assets: note: assets/{rel} was generated before but no map makes it "
+              "now; it was left as it is (delete it if it is no longer wanted)")
+    print(f"gen_crowd_assets: {len(changed)} of {len(output)} files changed")
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
