@@ -1,5 +1,6 @@
-// Physics step and ray cast costs for a level's crowd scene, the same scene as the raw-Bullet
-// reference program: a crowd of kinematic capsules (radius 0.3) packed in a disc of radius 8
+// Physics step and ray cast costs for a level's crowd scene, the same scene as a plain Bullet
+// program we measure beside it (kept outside this repository; the comments below call it "the
+// reference"): a crowd of kinematic capsules (radius 0.3) packed in a disc of radius 8
 // running forward together, as many enemy capsules in 6 circles along the track, 40 static
 // trigger boxes (gates, pickups, traps). One step = the engine's physics step with contact
 // dispatch to a behaviour on every unit. Run pinned to one core:

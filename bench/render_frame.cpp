@@ -1,4 +1,4 @@
-// Frame CPU cost of a full crowd: 600 animated units (7 parts each) running, plus the draw lists
+// Frame CPU cost of a full crowd: 600 animated units (8 parts each) running, plus the draw lists
 // the renderer would be handed (instanced batches, shadows, labels). No GL: this is the part of a
 // frame that runs on the game's thread before the GPU gets it. Also counts heap allocations per
 // steady frame.

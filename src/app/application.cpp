@@ -196,7 +196,8 @@ int RunApplication(int argc, char** argv) {
     // Everything that can refuse the run is checked before anything is written.
     if (!opt.inputFile.empty() && !engine::Input::LoadScript(opt.inputFile)) return 2;
     if (!opt.traceFile.empty() && !engine::Trace::Open(opt.traceFile)) return 2;
-    if ((!engine::Prefs::Open(profile) || !engine::Prefs::Writable()) && !opt.profileDir.empty()) {
+    if ((!engine::Prefs::Open(profile, opt.profileDir.empty()) || !engine::Prefs::Writable()) &&
+        !opt.profileDir.empty()) {
         // An explicit profile that cannot be used would play without saving: refuse instead.
         std::fprintf(stderr, "--profile %s: the folder cannot be used for saves; not starting\n",
                      profile.c_str());

@@ -21,6 +21,11 @@ void RoleGroup::OnStart() {
     }
     std::vector<RoleControl*> placed;
     Owner()->GetComponentsInChildren<RoleControl>(placed);
+    if (placed.empty()) {
+        engine::log::Warn("{}: the neutral group has no units: its count is {} and no unit is "
+                          "placed under it",
+                          engine::ObjectPath(*Owner()), count);
+    }
     for (RoleControl* r : placed) AddNewMember(r, false);
 }
 

@@ -77,7 +77,7 @@ std::vector<std::string> GameData::Validate() const {
             if (m.multipleDoors[g] < 2)
                 add(
                     fmt::format("mapDatas[{}] (map {}): multipleDoors[{}] is {}, a gate multiplies "
-                                "by at least 2",
+                                "by at least 2; this one leaves the crowd as it is",
                                 i, m.id, g, m.multipleDoors[g]));
         for (size_t g = 0; g < m.enermyGroups.size(); ++g)
             if (m.enermyGroups[g] < 0)

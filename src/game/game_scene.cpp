@@ -1,9 +1,12 @@
 #include "game/game_scene.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <vector>
 
 #include "common/object_pool_manager.h"
+#include "content/mutiple.h"
 #include "crowd/player_group_control.h"
 #include "data/g.h"
 #include "engine/assets/assets.h"
@@ -52,10 +55,46 @@ namespace {
 
 // What a level cannot be played without, said when the template is built rather than found out
 // by a crowd that never appears or never stops.
-void CheckLevel(engine::SceneObject& level, const std::string& mapName) {
+// The tags by which a unit sorts its contacts, and a template's own marks.
+constexpr std::string_view kKnownTags[] = {
+    "Player", "Enermy", "Role", "Multiple", "AddSpeed", "Equipment", "+90Collider",
+    "-90Collider", "Target", "Trap", "Drop", "DropTrap", "Ground", "EnermyBoss", "OtherRole",
+    "Wear", "Untagged"};
+
+bool SameLetters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Returns false when the level cannot be played at all.
+bool CheckLevel(engine::SceneObject& level, const std::string& mapName) {
+    bool playable = true;
     if (!level.GetComponentInChildren<PlayerGroupControl>(true)) {
         engine::log::Error(
             "Level/{}: the template has no PlayerGroupControl; there is no crowd to play", mapName);
+        playable = false;
+    }
+    // A tag that differs from a known one only in case matches nothing: the object is inert.
+    std::vector<engine::Transform*> all;
+    level.GetComponentsInChildren<engine::Transform>(all, true);
+    for (engine::Transform* t : all) {
+        const std::string& tag = t->Owner()->Tag();
+        for (std::string_view known : kKnownTags) {
+            if (tag != known && SameLetters(tag, known)) {
+                engine::log::Warn("{}: the tag \"{}\" is not \"{}\"; nothing reacts to it",
+                                  engine::ObjectPath(*t->Owner()), tag, known);
+            }
+        }
+    }
+    std::vector<Mutiple*> gates;
+    level.GetComponentsInChildren<Mutiple>(gates, true);
+    for (Mutiple* g : gates) {
+        if (!g->Owner()->GetComponentInChildren<engine::Collider>(true)) {
+            engine::log::Warn("{}: the gate has no collider; the crowd passes through it",
+                              engine::ObjectPath(*g->Owner()));
+        }
     }
     std::vector<engine::Collider*> colliders;
     level.GetComponentsInChildren<engine::Collider>(colliders, true);
@@ -68,6 +107,7 @@ void CheckLevel(engine::SceneObject& level, const std::string& mapName) {
             "cannot end",
             mapName);
     }
+    return playable;
 }
 
 }  // namespace
@@ -103,7 +143,9 @@ void GameScene::CreateScene(int dataID) {
     engine::SceneObject* level =
         engine::Instantiate("Level/" + currentMapData.mapName, GetTransform());
     if (!level) return;
-    CheckLevel(*level, currentMapData.mapName);
+    if (!CheckLevel(*level, currentMapData.mapName) && engine::Engine::Exists()) {
+        engine::Engine::Get().Fail();
+    }
     currrentLevel = level->GetComponentInChildren<LevelControl>(true);
     if (currrentLevel) {
         currrentLevel->InitMapData(currentMapData);

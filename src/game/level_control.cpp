@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include <spdlog/fmt/fmt.h>
+
 #include "content/mutiple.h"
 #include "crowd/player_group_control.h"
 #include "crowd/role_control.h"
 #include "engine/core/log.h"
+#include "engine/core/transform.h"
 #include "engine/core/trace.h"
 
 namespace game {
@@ -20,6 +23,7 @@ void LevelControl::OnStart() {
 }
 
 void LevelControl::InitMapData(const MapData& map) {
+    mapName_ = map.mapName;
     InitMultipleDoor(map.multipleDoors);
     // TODO(enemies): InitEnemyGroupCount(map.enermyGroups) and the spawning routine.
 }
@@ -27,14 +31,36 @@ void LevelControl::InitMapData(const MapData& map) {
 void LevelControl::InitMultipleDoor(const std::vector<int>& multipleDoors) {
     std::vector<Mutiple*> gates;
     Owner()->GetComponentsInChildren<Mutiple>(gates, true);
+    const std::string where = mapName_.empty() ? Owner()->Name() : "Level/" + mapName_;
+    const size_t n = std::min(gates.size(), multipleDoors.size());
     if (gates.size() != multipleDoors.size()) {
         // The game's own line, then what does not match for whoever fixes the data.
         engine::log::Error("当前关卡翻倍门数据错误！！！！");
-        engine::log::Error("{}: the level has {} multiplier gates but its map gives {} values",
-                           Owner()->Name(), gates.size(), multipleDoors.size());
+        std::string rest;
+        for (size_t i = n; i < gates.size(); ++i) {
+            rest += fmt::format("{}{} keeps its own x{}", rest.empty() ? "" : ", ",
+                                gates[i]->Owner()->Name(), gates[i]->mutiple);
+        }
+        for (size_t i = n; i < multipleDoors.size(); ++i) {
+            rest += fmt::format("{}x{} is not used", rest.empty() ? "" : ", ", multipleDoors[i]);
+        }
+        engine::log::Error("{}: the level has {} multiplier gates but its map gives {} values; {}",
+                           where, gates.size(), multipleDoors.size(), rest);
     }
-    const size_t n = std::min(gates.size(), multipleDoors.size());
     for (size_t i = 0; i < n; ++i) gates[i]->IninDoor(multipleDoors[i]);
+    // A gate the map gives nothing shows what it does, not the template's placeholder text.
+    for (size_t i = n; i < gates.size(); ++i) gates[i]->IninDoor(gates[i]->mutiple);
+    // The values are dealt in the template's order; the crowd meets the gates in track order.
+    for (size_t i = 1; i < gates.size(); ++i) {
+        const float before = gates[i - 1]->GetTransform()->Position().z;
+        const float at = gates[i]->GetTransform()->Position().z;
+        if (at < before) {
+            engine::log::Error(
+                "{}: {} (z {}) comes after {} (z {}) in the template but before it on the track; "
+                "the map's values go to the gates in the template's order",
+                where, gates[i]->Owner()->Name(), at, gates[i - 1]->Owner()->Name(), before);
+        }
+    }
 }
 
 void LevelControl::StartFinallyShow() {

@@ -5,6 +5,7 @@
 // the gates, the level start, the finish marker and a lost crowd are here.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "data/map_data.h"
@@ -31,7 +32,9 @@ class LevelControl : public engine::Behaviour {
     void OnStart() override;
 
     // Gives every multiplier gate among the level's descendants its value from the map, in
-    // descendant order; a count that does not match is logged and what matches is filled.
+    // descendant order; a count that does not match is logged and what matches is filled (a
+    // gate left without a value shows and keeps its own). Gates whose descendant order is not
+    // their order along the track are logged too: the crowd would meet the values shuffled.
     void InitMapData(const MapData& map);
     void InitMultipleDoor(const std::vector<int>& multipleDoors);
     void GameStart();
@@ -48,6 +51,9 @@ class LevelControl : public engine::Behaviour {
     void UpdatePlayerGroup();
     void UpdateBossValue(bool isShow);
     void AddRole();
+
+  private:
+    std::string mapName_;  // the map being set up, for naming its template in errors
 };
 
 }  // namespace game

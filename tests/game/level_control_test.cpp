@@ -110,6 +110,9 @@ TEST_F(LevelTemplates, AMapWithMoreValuesThanGatesIsReportedAndFilledAsFarAsItGo
     EXPECT_EQ(gates[0]->mutiple, 4);
     EXPECT_EQ(gates[2]->mutiple, 6);
 
+    EXPECT_EQ(errors.back(), "Level/Map1: the level has 3 multiplier gates but its map gives 4 "
+                             "values; x7 is not used");
+
     map.multipleDoors = {9};
     control->InitMapData(map);
     EXPECT_EQ(gates[0]->mutiple, 9);
@@ -120,15 +123,38 @@ TEST_F(LevelTemplates, AGateTheMapLeavesOutMultipliesByWhatItShows) {
     MapData map = data_.gd.mapDict.at(1);  // three gates
     map.multipleDoors = {4};
     engine::SceneObject* level = engine::Instantiate("Level/" + map.mapName);
-    testing_support::LogCapture log;
-    level->GetComponentInChildren<LevelControl>(true)->InitMapData(map);
     const auto gates = Gates(level);
     ASSERT_EQ(gates.size(), 3u);
+    gates[2]->mutiple = 4;  // a designer's own value, unlike the label the template shows
+    testing_support::LogCapture log;
+    level->GetComponentInChildren<LevelControl>(true)->InitMapData(map);
     EXPECT_EQ(gates[0]->mutiple, 4);
     for (size_t i = 1; i < gates.size(); ++i) {
-        EXPECT_EQ(gates[i]->doorText->GetComponent<engine::TextLabel>()->text, "x2");
-        EXPECT_EQ(gates[i]->mutiple, 2);
+        const int own = i == 2 ? 4 : 2;
+        EXPECT_EQ(gates[i]->doorText->GetComponent<engine::TextLabel>()->text,
+                  "x" + std::to_string(own));
+        EXPECT_EQ(gates[i]->mutiple, own);
     }
+    EXPECT_EQ(log.Texts(spdlog::level::err).back(),
+              "Level/Map1: the level has 3 multiplier gates but its map gives 1 values; Gate1 "
+              "keeps its own x2, Gate2 keeps its own x4");
+}
+
+// The values go to the gates in the template's order; a gate moved past the next one would
+// shuffle them along the track, and says so.
+TEST_F(LevelTemplates, GatesOutOfTrackOrderAreReported) {
+    MapData map = data_.gd.mapDict.at(1);
+    engine::SceneObject* level = engine::Instantiate("Level/" + map.mapName);
+    const auto gates = Gates(level);
+    ASSERT_EQ(gates.size(), 3u);
+    const glm::vec3 second = gates[1]->GetTransform()->Position();
+    gates[0]->GetTransform()->SetPosition(second + glm::vec3(0, 0, 10));
+    testing_support::LogCapture log;
+    level->GetComponentInChildren<LevelControl>(true)->InitMapData(map);
+    const auto errors = log.Texts(spdlog::level::err);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Level/Map1: Gate1 (z ", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("comes after Gate0"), std::string::npos) << errors[0];
 }
 
 // A level template a designer broke (no crowd, no finish marker, a gate without its label, a
@@ -155,8 +181,18 @@ TEST_F(LevelTemplates, WhatALevelCannotBePlayedWithoutIsReportedWhenItIsBuilt) {
         errors, "Level/Broken: the template has no PlayerGroupControl; there is no crowd to play"));
     EXPECT_TRUE(has(errors, "Level/Broken: the template has no finish marker (a collider tagged "
                             "\"Target\"); the level cannot end"));
+    const auto warnings = log.Texts(spdlog::level::warn);
+    EXPECT_TRUE(has(warnings, "GameScene/Broken/Gate0: the collider has no size and touches nothing"));
+    EXPECT_TRUE(has(warnings, "GameScene/Broken/Gate1: the gate has no collider; the crowd passes "
+                              "through it"));
+    EXPECT_TRUE(has(warnings, "GameScene/Broken/Spikes: the tag \"trap\" is not \"Trap\"; "
+                              "nothing reacts to it"));
+    // A level without a crowd can never be played: the run is told to end.
+    EXPECT_TRUE(engine_->Failed());
+    engine_->Frame(1.0f / 60);  // the neutral group looks for its units at its first frame
     EXPECT_TRUE(has(log.Texts(spdlog::level::warn),
-                    "GameScene/Broken/Gate0: the collider has no size and touches nothing"));
+                    "GameScene/Broken/Neutral: the neutral group has no units: its count is 0 and "
+                    "no unit is placed under it"));
     // The shipped levels have everything: building one says nothing of the kind.
     testing_support::LogCapture quiet;
     scene->CreateScene(1);

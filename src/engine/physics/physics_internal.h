@@ -12,7 +12,7 @@
 //     near those bodies; so a level without free bodies pays nothing for it, a dropped weapon
 //     pays for the few units around it, and units spawned at one point are added where they
 //     end up. (Measured: pushing a 300-unit crowd into Bullet every step costs about what the
-//     whole raw-Bullet reference step costs.)
+//     whole step of the same scene costs in plain Bullet.)
 //   * planar bodies: dynamic bodies frozen in height and rotation with a round upright shape (a
 //     crowd's units). Our own solver moves them in the ground plane (planar_step.cpp); Bullet
 //     has them as kinematic solids, near its free bodies only, like any kinematic body.

@@ -1,6 +1,8 @@
 #include "engine/platform/input_script.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -111,9 +113,17 @@ std::optional<std::vector<ScriptEvent>> InputScript::Load(const std::string& fil
                                                           std::vector<std::string>& errors) {
     // A folder opens as a stream on this platform and reads as nothing: it is not a script.
     std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) return std::nullopt;
+    if (std::filesystem::is_directory(file, ec)) {
+        errors.push_back(file + ": a folder, not a script");
+        return std::nullopt;
+    }
+    errno = 0;
     std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in) {
+        errors.push_back(file + ": cannot be read" +
+                         (errno != 0 ? std::string(" (") + std::strerror(errno) + ")" : ""));
+        return std::nullopt;
+    }
     // Read in pieces up to a bound: the name may be a device or a pipe that never ends
     // (/dev/zero), and an hour of touches a frame apart is a few megabytes.
     std::string text;

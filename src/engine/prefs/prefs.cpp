@@ -54,6 +54,8 @@ struct Store {
     std::set<std::string, std::less<>> typeReported;  // keys read with the wrong getter
     std::string profileDir;
     std::string path;
+    // What a failed Open() goes on with, as its log lines say: "" when the caller stops instead.
+    std::string_view fallback = "; keeping preferences in memory only";
 };
 
 Store& S() {
@@ -316,8 +318,7 @@ bool OpenOrReplace(Store& s) {
         r = OpenDatabase(s.path, &s.db, &s.values);
     }
     if (r.status != OpenStatus::Ok) {
-        spdlog::error("Could not open preferences file {} ({}); keeping preferences in memory only",
-                      s.path, r.reason);
+        spdlog::error("Could not open preferences file {} ({}){}", s.path, r.reason, s.fallback);
         return false;
     }
     return true;
@@ -377,18 +378,19 @@ int WriteChanges(Store& s, std::string* error) {
 
 }  // namespace
 
-bool Prefs::Open(const std::string& profileDir) {
+bool Prefs::Open(const std::string& profileDir, bool orMemoryOnly) {
     Close();
     Store& s = S();
+    s.fallback = orMemoryOnly ? "; keeping preferences in memory only" : "";
     if (profileDir.empty()) {
-        spdlog::error("No profile folder for preferences; keeping preferences in memory only");
+        spdlog::error("No profile folder for preferences{}", s.fallback);
         return false;
     }
     std::error_code ec;
     fs::create_directories(profileDir, ec);
     if (ec || !fs::is_directory(profileDir)) {
-        spdlog::error("Could not create profile folder {}: {}; keeping preferences in memory only",
-                      profileDir, ec ? ec.message() : "not a folder");
+        spdlog::error("Could not create profile folder {}: {}{}", profileDir,
+                      ec ? ec.message() : "not a folder", s.fallback);
         return false;
     }
     s.path = (fs::path(profileDir) / kFileName).string();

@@ -20,7 +20,9 @@ public:
     // Opens (or creates) the store in `profileDir`, closing any store already open. Returns false
     // and logs why when the folder cannot be created or the database cannot be opened at all; the
     // store then works in memory only. Without Open() the store is memory-only.
-    static bool Open(const std::string& profileDir);
+    // `orMemoryOnly` false: the caller will not go on without the file, and the log line does
+    // not promise that it will.
+    static bool Open(const std::string& profileDir, bool orMemoryOnly = true);
     static void Close();  // Save()s first; then the store is empty and memory-only.
     static const std::string& ProfileDir();  // "" when memory-only.
     // Open, and changes can be written (not a read-only file or folder).
