@@ -21,6 +21,7 @@ struct AssetState {
     std::set<std::string, std::less<>> missingTemplates;
     std::vector<std::string> errors;
     std::set<std::string> logged;
+    uint64_t generation = 0;  // rises whenever the cache is dropped
 };
 
 AssetState& State() {
@@ -107,7 +108,10 @@ const Template* Assets::LoadTemplate(std::string_view path) {
     return raw;
 }
 
+uint64_t Assets::CacheGeneration() { return State().generation; }
+
 void Assets::ClearCache() {
+    ++State().generation;
     State().templates.clear();
     State().missingTemplates.clear();
     State().logged.clear();

@@ -5,6 +5,7 @@
 // Loaded templates are cached for the life of the process (ClearCache drops them).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ public:
     static std::optional<T> LoadRecord(std::string_view path);
     static const Template* LoadTemplate(std::string_view path);
     static void ClearCache();
+    // Rises whenever ClearCache drops the loaded templates (so do SetRoots and AddRootFront):
+    // what kept a template pointer must load it again.
+    static uint64_t CacheGeneration();
 
     // Every error reported by loading and instantiation since the last call (for tests and the
     // content validator).

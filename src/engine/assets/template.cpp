@@ -1,5 +1,7 @@
 #include "engine/assets/template.h"
 
+#include <algorithm>
+
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
 #include "engine/assets/json_mapper.h"
@@ -140,7 +142,7 @@ struct Parser {
 struct Builder {
     std::vector<FieldContext::Fixup> fixups;
     FieldContext ctx_;
-    int depth = 0;
+    std::vector<const Template*> nesting_;  // the nested templates being built, outermost first
 
     // Builds `n` (from file `file`) as a new object, not yet live. `base` is the root that
     // references in `file` are relative to (null: this node becomes the base).
@@ -155,13 +157,20 @@ struct Builder {
                                     n.nestedPath + "\" not found");
                 return nullptr;
             }
-            if (++depth > 32) {
-                Assets::ReportError(file + ": " + n.pointer + ": templates nest too deep (a loop?)");
-                --depth;
+            // A template inside itself, however indirectly, would be built without end (and
+            // twice per level if it holds itself twice).
+            if (std::find(nesting_.begin(), nesting_.end(), nested) != nesting_.end()) {
+                Assets::ReportError(file + ": " + n.pointer + ": nested template \"" +
+                                    n.nestedPath + "\" contains itself; left out");
                 return nullptr;
             }
+            if (nesting_.size() >= 32) {
+                Assets::ReportError(file + ": " + n.pointer + ": templates nest too deep");
+                return nullptr;
+            }
+            nesting_.push_back(nested);
             o = Build(nested->Root(), nested->Path(), nullptr, scene);
-            --depth;
+            nesting_.pop_back();
             if (!o) return nullptr;
             Apply(n, o, true);
         } else {
@@ -271,7 +280,13 @@ std::unique_ptr<Template> Template::Parse(const std::string& path, const std::st
 }
 
 const Template* TemplateRef::Get() const {
-    if (!cached_ && !path_.empty()) cached_ = Assets::LoadTemplate(path_);
+    // A template dropped from the asset cache is freed: load it again rather than keep a
+    // dangling pointer.
+    if (cached_ && cachedGeneration_ != Assets::CacheGeneration()) cached_ = nullptr;
+    if (!cached_ && !path_.empty()) {
+        cached_ = Assets::LoadTemplate(path_);
+        cachedGeneration_ = Assets::CacheGeneration();
+    }
     return cached_;
 }
 
@@ -284,6 +299,7 @@ SceneObject* Build(const Template* t, Transform* parent, const glm::vec3* positi
     if (!t || t->Roots().empty()) return nullptr;
     Scene* scene = parent ? parent->Owner()->GetScene() : Engine::Get().ActiveScene();
     Builder b;
+    b.nesting_.push_back(t);
     SceneObject* root = b.Build(t->Root(), t->Path(), nullptr, scene);
     if (!root) return nullptr;
     b.ResolveFixups(nullptr);
@@ -320,6 +336,7 @@ SceneObject* Instantiate(const Template* t, const glm::vec3& position, const glm
 
 void BuildScene(const Template& t, Scene& scene) {
     Builder b;
+    b.nesting_.push_back(&t);
     std::vector<SceneObject*> roots;
     for (const TemplateNode& n : t.Roots()) {
         if (SceneObject* o = b.Build(n, t.Path(), nullptr, &scene, true)) roots.push_back(o);

@@ -14,6 +14,7 @@
 // logged with the file and the JSON path; the broken piece is left out and the rest is built.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,6 +87,7 @@ public:
 private:
     std::string path_;
     mutable const Template* cached_ = nullptr;
+    mutable uint64_t cachedGeneration_ = 0;  // the asset cache's generation cached_ is from
 };
 
 // Creates a copy of the template's tree under `parent` (local values as in the file) and starts

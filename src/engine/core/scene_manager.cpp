@@ -25,6 +25,8 @@ SceneManagerState& State() {
 bool Known(std::string_view name) {
     auto& s = State();
     if (s.builders.count(name)) return true;
+    // The list of scenes sits beside them but is not one.
+    if (name == "build" || name == "build.json") return false;
     return Assets::Exists("scenes/" + std::string(name));
 }
 

@@ -109,6 +109,31 @@ TEST_F(SceneTemplateTest, BrokenPiecesAreReportedWithFileAndPathAndTheRestIsBuil
     EXPECT_TRUE(HasError(Assets::TakeErrors(), "inline: /components/1 (Linker).spawn", "T/Gone"));
 }
 
+// A template holding itself, directly or through another, twice over would double at every
+// level: the copy inside itself is left out and named, and the rest is built.
+TEST_F(SceneTemplateTest, ATemplateInsideItselfIsLeftOut) {
+    SceneObject* loop = Instantiate("T/Loop");
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->GetTransform()->ChildCount(), 1);  // the leaf
+    auto errs = Assets::TakeErrors();
+    EXPECT_EQ(errs.size(), 2u);
+    EXPECT_TRUE(HasError(errs, "T/Loop: /children/0", "\"T/Loop\" contains itself"));
+    SceneObject* a = Instantiate("T/LoopA");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(Engine::Get().ObjectCount(), 2u + 3u);  // Loop and its leaf, A and its two B
+    EXPECT_TRUE(HasError(Assets::TakeErrors(), "T/LoopB: /children/0", "\"T/LoopA\" contains itself"));
+}
+
+// A reference that loaded its template before the cache was dropped loads it again.
+TEST_F(SceneTemplateTest, AReferenceOutlivesTheAssetCache) {
+    TemplateRef unit("T/Unit");
+    ASSERT_NE(Instantiate(unit), nullptr);
+    Assets::ClearCache();
+    SceneObject* again = Instantiate(unit);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Name(), Instantiate("T/Unit")->Name());
+}
+
 TEST_F(SceneTemplateTest, SceneFileLoadsByNameAndIndexWithSceneRelativeReferences) {
     SceneManager::SetBuildList({"Boot", "Menu"});
     SceneManager::RegisterBuilder("Boot", [](Scene&) { SceneObject::Create("BootThing"); });
