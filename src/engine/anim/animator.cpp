@@ -134,7 +134,8 @@ void Animator::Play(std::string_view name, float normalizedTime) {
     if (bound_ != controller) Bind();
     Enter(s, 0.0f);
     const AnimationClip* clip = controller->states[s].clip;
-    const float t = clip && std::isfinite(normalizedTime) ? std::max(0.0f, normalizedTime) * clip->length : 0.0f;
+    const float t =
+        clip && std::isfinite(normalizedTime) ? std::max(0.0f, normalizedTime) * clip->length : 0.0f;
     time_ = std::isfinite(t) ? t : 0.0f;
     ApplyPose();
 }
