@@ -46,7 +46,9 @@ bool ReadKeys(const nlohmann::json& j, const std::string& where, float length, s
 
 template <class V, class Mix>
 V Sample(const std::vector<std::pair<float, V>>& keys, float t, Mix mix) {
-    if (keys.size() == 1 || t <= keys.front().first) return keys.front().second;
+    // Written so that a NaN t fails the first test and takes the first key: every comparison
+    // with NaN is false, and the search below must only ever see a t strictly inside the keys.
+    if (keys.size() == 1 || !(t > keys.front().first)) return keys.front().second;
     if (t >= keys.back().first) return keys.back().second;
     auto it = std::upper_bound(keys.begin(), keys.end(), t,
                                [](float x, const std::pair<float, V>& k) { return x < k.first; });

@@ -51,7 +51,7 @@ public:
     static std::unique_ptr<AnimationClip> Parse(const nlohmann::json& j, std::string& error);
 };
 
-// Samples a key list at time t (clamped to its ends).
+// Samples a key list at time t (clamped to its ends; a NaN t gives the first key).
 glm::vec3 SampleKeys(const std::vector<std::pair<float, glm::vec3>>& keys, float t);
 glm::quat SampleKeys(const std::vector<std::pair<float, glm::quat>>& keys, float t);
 

@@ -15,6 +15,10 @@ namespace {
 
 const std::string kNoState;
 
+// A step spanning more loops than this fires each event of the clip once: at a speed of 1e9 the
+// loop-by-loop walk would make millions of calls in one frame, and no receiver wants that.
+constexpr double kMaxEventLoops = 8.0;
+
 void ReportOnce(const SceneObject* o, const std::string& what) {
     static std::set<std::string> seen;
     const std::string key = (o ? o->Name() : std::string()) + "|" + what;
@@ -130,7 +134,9 @@ void Animator::Play(std::string_view name, float normalizedTime) {
     if (bound_ != controller) Bind();
     Enter(s, 0.0f);
     const AnimationClip* clip = controller->states[s].clip;
-    time_ = clip ? std::max(0.0f, normalizedTime) * clip->length : 0.0f;
+    const float t =
+        clip && std::isfinite(normalizedTime) ? std::max(0.0f, normalizedTime) * clip->length : 0.0f;
+    time_ = std::isfinite(t) ? t : 0.0f;
     ApplyPose();
 }
 
@@ -219,8 +225,17 @@ void Animator::FireEvents(float t0, float t1, bool inclusiveStart) {
         }
         return;
     }
-    const long k0 = static_cast<long>(std::floor(t0 / len)), k1 = static_cast<long>(std::floor(t1 / len));
-    for (long k = k0; k <= k1; ++k) {
+    // Loop numbers in double: a clock far along gives numbers no integer type is sure to hold.
+    const double k0 = std::floor(static_cast<double>(t0) / len), k1 = std::floor(static_cast<double>(t1) / len);
+    if (k1 - k0 > kMaxEventLoops) {
+        for (const auto& e : clip->events) {
+            if (!fire(e)) return;
+        }
+        return;
+    }
+    const int spanned = static_cast<int>(k1 - k0);
+    for (int i = 0; i <= spanned; ++i) {
+        const double k = k0 + i;
         for (const auto& e : clip->events) {
             const float t = static_cast<float>(k) * len + e.time;
             if ((t > t0 || (inclusiveStart && t >= t0)) && t <= t1) {
@@ -238,21 +253,27 @@ float Animator::ClipTime(int state, float t) const {
 }
 
 void Animator::Advance(float dt) {
-    if (!controller) return;
+    // NaN slips past every range check below and would stay in the clock for good.
+    if (!(speed > 0.0f) || !std::isfinite(speed)) speed = 0.0f;
+    if (!controller || !std::isfinite(dt)) return;
     if (bound_ != controller) {
         Bind();
         Restart();
     }
+    // A clock that would overflow stays where it is rather than turn infinite.
+    const auto step = [&](float t, int state) {
+        const float next = t + dt * speed * controller->states[state].speed;
+        return std::isfinite(next) ? next : t;
+    };
     TryTransition();
-    const float rate = std::max(speed, 0.0f);
     const float t0 = time_;
-    time_ += dt * rate * controller->states[state_].speed;
+    time_ = step(time_, state_);
     const bool entered = entered_;
     entered_ = false;
     FireEvents(t0, time_, entered);
     if (!IsActiveAndEnabled() || IsDestroying()) return;
     if (fading_) {
-        prevTime_ += dt * rate * controller->states[prevState_].speed;
+        prevTime_ = step(prevTime_, prevState_);
         fade_ += dt;
         if (fade_ >= fadeDuration_) fading_ = false;
     }

@@ -17,6 +17,7 @@
 // where they are.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,11 +41,13 @@ public:
     const AnimatorController* controller = nullptr;
     AnimatorCullingMode cullingMode = AnimatorCullingMode::AlwaysAnimate;
 
-    float speed = 1.0f;  // playback speed of every state; event times scale with it
+    // Playback speed of every state; event times scale with it. A negative or non-finite speed
+    // (NaN, infinity) plays as 0 and is set to 0 by the next Advance.
+    float speed = 1.0f;
 
     void SetController(const AnimatorController* c);
     float Speed() const { return speed; }
-    void SetSpeed(float s) { speed = s < 0.0f ? 0.0f : s; }
+    void SetSpeed(float s) { speed = std::isfinite(s) && s > 0.0f ? s : 0.0f; }
 
     // Unknown names are reported once and ignored.
     void SetTrigger(std::string_view name);
@@ -60,7 +63,9 @@ public:
     float NormalizedTime() const;  // lengths of the clip played in the current state
     bool IsInTransition() const { return fading_; }
 
-    // Advances by `dt` seconds of game time (OnUpdate passes Time::Delta()).
+    // Advances by `dt` seconds of game time (OnUpdate passes Time::Delta()). A non-finite `dt` is
+    // ignored: the clock never holds NaN or infinity. A step that spans many loops of the clip
+    // (a huge speed, a long hitch) fires each of its events once, not once per loop.
     void Advance(float dt);
 
     void OnCreate() override;

@@ -88,7 +88,7 @@ Sequence& Sequence::Join(Tween t) {
 Sequence& Sequence::Insert(float atSeconds, Tween t) {
     TweenData* s = Open(index_, generation_);
     if (!s) return *this;
-    const double start = std::max(static_cast<double>(atSeconds), 0.0);
+    const double start = ValidSeconds(atSeconds);
     double span = 0.0;
     if (Nest(*s, index_, t.index_, t.generation_, start, span)) {
         s->lastStart = start;
@@ -100,7 +100,7 @@ Sequence& Sequence::Insert(float atSeconds, Tween t) {
 Sequence& Sequence::AppendInterval(float seconds) {
     if (TweenData* s = Open(index_, generation_)) {
         s->lastStart = s->seqDuration;
-        s->seqDuration += std::max(static_cast<double>(seconds), 0.0);
+        s->seqDuration += ValidSeconds(seconds);
     }
     return *this;
 }
@@ -119,7 +119,7 @@ Sequence& Sequence::AppendCallback(std::function<void()> fn) {
 Sequence& Sequence::InsertCallback(float atSeconds, std::function<void()> fn) {
     if (TweenData* s = Open(index_, generation_)) {
         SequenceItem item;
-        item.start = std::max(static_cast<double>(atSeconds), 0.0);
+        item.start = ValidSeconds(atSeconds);
         item.callback = std::move(fn);
         s->lastStart = item.start;
         s->seqDuration = std::max(s->seqDuration, item.start);

@@ -20,6 +20,9 @@
 // (looping for ever is taken as one loop). Sequences play forwards: Yoyo loops are played as
 // Restart loops, and SetEase has no effect on a sequence's clock.
 //
+// Times given in seconds (Insert, AppendInterval, InsertCallback) that are negative or not finite
+// are taken as 0.
+//
 // Kill(true) plays the rest of the timeline at once: every nested tween jumps to its end and every
 // callback not yet reached runs, in order, then OnComplete.
 #pragma once

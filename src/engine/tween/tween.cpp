@@ -14,7 +14,7 @@ Tween& Tween::SetEase(Ease ease) {
 
 Tween& Tween::SetDelay(float seconds) {
     TweenData* d = FindTween(index_, generation_);
-    if (d && !d->started) d->delay = std::max(seconds, 0.0f);
+    if (d && !d->started) d->delay = ValidSeconds(seconds);
     return *this;
 }
 

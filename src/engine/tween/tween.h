@@ -14,7 +14,8 @@
 //                  tween appended to a sequence starts from where the previous step left off
 //   play           each frame: the value is set, then OnUpdate
 //   loops          after each loop OnStepComplete; Restart jumps back to the start value, Yoyo
-//                  plays the next loop backwards
+//                  plays the next loop backwards. At most 100 loops complete in one update (a
+//                  loop far shorter than a frame); the rest complete on the next updates
 //   complete       the end value is set exactly, then OnComplete once, then the tween is dead
 //   killed         Kill(): the value stays where it is and no callback runs; Kill(true): jumps to
 //                  the end value and runs OnComplete once
@@ -51,7 +52,8 @@ public:
 
     // ---- settings (chainable; give them right after making the tween) ------------------------
     Tween& SetEase(Ease ease);
-    // Seconds to wait before starting. Ignored once the tween has started.
+    // Seconds to wait before starting (negative or non-finite: none). Ignored once the tween has
+    // started.
     Tween& SetDelay(float seconds);
     // `loops` plays in all; -1 loops for ever (such a tween ends only by Kill). Ignored inside a
     // sequence once the sequence has started.

@@ -1,6 +1,7 @@
 // engine/tween — the data behind a Tween handle. Internal to the tween module.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -92,6 +93,10 @@ struct TweenData {
     std::function<void(float)> floatSetter;
     std::function<void(int)> intSetter;
 };
+
+// A duration, delay or timeline position as given: negative and non-finite values (NaN fails
+// every comparison, so a NaN tween would never end) are taken as 0.
+inline float ValidSeconds(float s) { return std::isfinite(s) && s > 0.0f ? s : 0.0f; }
 
 // The live data behind `t`, or nullptr (stale handle or no system).
 TweenData* FindTween(uint32_t index, uint32_t generation);

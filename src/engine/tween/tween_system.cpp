@@ -34,6 +34,11 @@ uint32_t NextGeneration() {
 // frame, not the 19th because the sum came out a hair short.
 constexpr double kTimeEpsilon = 1e-6;
 
+// Loops a top-level tween or sequence may complete in one update; the rest complete on the next
+// ones. A loop of a microsecond would otherwise fire hundreds of thousands of OnStepComplete
+// calls in a frame (for ever, when it loops for ever).
+constexpr int64_t kMaxLoopsPerUpdate = 100;
+
 // Runs a callback that may run again (per frame, per loop). It is moved out while it runs so a
 // callback that replaces itself (OnUpdate inside OnUpdate) does not destroy the running closure.
 template <class Fn, class... A>
@@ -165,8 +170,10 @@ int TweenSystem::ActiveCount() const {
 void TweenSystem::Update() {
     if (updating_) return;
     updating_ = true;
-    const double scaled = Time::Delta();
-    const double real = Time::UnscaledDelta();
+    // A NaN delta would stick in every clock (and NaN fails the end checks): no time passes.
+    const auto delta = [](float dt) { return std::isfinite(dt) ? static_cast<double>(dt) : 0.0; };
+    const double scaled = delta(Time::Delta());
+    const double real = delta(Time::UnscaledDelta());
     const uint64_t frame = Time::FrameCount();
     // Tweens made by callbacks during this pass are appended after `n`: they start next frame.
     const size_t n = active_.size();
@@ -219,15 +226,18 @@ void TweenSystem::Goto(TweenData& d, double position) {
         return;
     }
     const double dur = d.duration;
-    if (d.loops >= 0 && t >= dur * d.loops - kTimeEpsilon) {
+    const bool ending = d.loops >= 0 && t >= dur * d.loops - kTimeEpsilon;
+    if (ending && (d.inSequence || d.loops - d.completedLoops <= kMaxLoopsPerUpdate)) {
         Finish(d);
         return;
     }
     // The same tolerance as for the end: a loop boundary reached by a float sum counts.
-    const int64_t loop = dur > 0.0 ? static_cast<int64_t>(std::floor((t + kTimeEpsilon) / dur)) : 0;
+    int64_t loop = dur > 0.0 ? static_cast<int64_t>(std::floor((t + kTimeEpsilon) / dur)) : 0;
+    if (ending) loop = d.loops - 1;  // too many loops left for this update: stay in the last
     const double fraction =
         dur > 0.0 ? std::max(t - static_cast<double>(loop) * dur, 0.0) / dur : 1.0;
-    while (d.completedLoops < loop) {
+    const int64_t reach = d.inSequence ? loop : std::min(loop, d.completedLoops + kMaxLoopsPerUpdate);
+    while (d.completedLoops < reach) {
         ++d.completedLoops;
         FireRepeat(d.onStepComplete);
         if (d.state != TweenState::Live || d.killRequested) return;
@@ -270,7 +280,7 @@ bool TweenSystem::Startup(TweenData& d) {
     if (d.speedBased) {
         const float speed = d.duration;
         const float distance = glm::length(d.to - d.from);
-        d.duration = speed > 0.0f ? distance / speed : 0.0f;
+        d.duration = ValidSeconds(speed > 0.0f ? distance / speed : 0.0f);
     }
     if (d.loops < 0 && d.duration <= 0.0f) d.loops = 1;  // a zero-length loop would never end a frame
     return true;
@@ -400,6 +410,12 @@ void TweenSystem::GotoSequence(TweenData& d, double t) {
     } else {
         loop = static_cast<int64_t>(std::floor((t + kTimeEpsilon) / dur));
         local = std::max(t - static_cast<double>(loop) * dur, 0.0);
+    }
+    // Too many loops for one update (finishing completes one more): play some now, the rest and
+    // the end on the next updates.
+    if (!d.inSequence && loop + (finishing ? 1 : 0) - d.completedLoops > kMaxLoopsPerUpdate) {
+        finishing = false;
+        loop = d.completedLoops + kMaxLoopsPerUpdate;
     }
     while (d.completedLoops < loop) {
         if (!RunItems(d, dur)) return;

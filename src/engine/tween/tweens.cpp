@@ -21,7 +21,7 @@ TweenData* NewTween(TweenKind kind, float duration, uint32_t& index) {
     if (!sys) return nullptr;
     TweenData& d = sys->NewTween(index);
     d.kind = kind;
-    d.duration = std::max(duration, 0.0f);
+    d.duration = ValidSeconds(duration);
     return &d;
 }
 

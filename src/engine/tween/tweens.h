@@ -1,11 +1,12 @@
 // engine/tween — making tweens, and killing them by target.
 //
 // Every factory returns a Tween handle (see tween.h for the life of a tween) that is already
-// playing: set its ease, delay, loops and callbacks right away. Durations are seconds, angles
-// degrees. Transform tweens hold their transform as a Ref: when it is destroyed the tween dies
-// quietly. Value tweens call their setter every frame; a setter that touches an object must name
-// that object as `target` (or SetTarget it) so the tween dies with it instead of calling into a
-// deleted object. A null transform, or no TweenSystem, gives a stale handle and logs an error.
+// playing: set its ease, delay, loops and callbacks right away. Durations are seconds (a negative
+// or non-finite one is 0: the tween completes on its first update), angles degrees. Transform
+// tweens hold their transform as a Ref: when it is destroyed the tween dies quietly. Value tweens
+// call their setter every frame; a setter that touches an object must name that object as
+// `target` (or SetTarget it) so the tween dies with it instead of calling into a deleted object.
+// A null transform, or no TweenSystem, gives a stale handle and logs an error.
 //
 //   Tweens::Scale(button, 1.2f, 0.3f).OnComplete([b = Ref<Transform>(button)] {
 //       if (b) Tweens::Scale(b.Get(), 1.0f, 0.3f);

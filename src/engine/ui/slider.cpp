@@ -10,9 +10,13 @@ namespace engine {
 
 float Slider::Clamped(float v) const {
     const float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
-    v = std::clamp(v, lo, hi);
-    if (wholeNumbers) v = std::round(v);
-    return v;
+    if (wholeNumbers) {
+        // Rounded first, then kept to the whole numbers inside the range: rounding after the
+        // clamp could leave it (0.5 in 0.2..0.8 gave 1).
+        const float first = std::ceil(lo), last = std::floor(hi);
+        if (first <= last) return std::clamp(std::round(v), first, last);
+    }
+    return std::clamp(v, lo, hi);  // also when no whole number lies in the range
 }
 
 float Slider::NormalizedValue() const {
@@ -21,6 +25,7 @@ float Slider::NormalizedValue() const {
 }
 
 void Slider::SetValue(float v) {
+    if (std::isnan(v)) return;  // no place on the slider; and NaN != NaN would notify every time
     const float nv = Clamped(v);
     if (nv == value_) return;
     value_ = nv;
@@ -29,7 +34,7 @@ void Slider::SetValue(float v) {
 }
 
 void Slider::SetValueWithoutNotify(float v) {
-    value_ = Clamped(v);
+    if (!std::isnan(v)) value_ = Clamped(v);
     UpdateVisuals();
 }
 

@@ -7,6 +7,8 @@
 // own). onValueChanged gets the new value whenever it changes, by the pointer or by SetValue.
 #pragma once
 
+#include <cmath>
+
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_event.h"
@@ -23,12 +25,16 @@ public:
     UiEvent<float> onValueChanged;
 
     float Value() const { return value_; }
-    void SetValue(float v);                // notifies when it changes
+    // Clamped to the range; with wholeNumbers, the nearest whole number inside it (when the range
+    // holds none, just clamped). Notifies when it changes. A NaN value is ignored.
+    void SetValue(float v);
     void SetValueWithoutNotify(float v);
     float NormalizedValue() const;
     void SetNormalizedValue(float t) { SetValue(minValue + (maxValue - minValue) * t); }
     // The value read by template ("value").
-    void SetInitialValue(float v) { value_ = Clamped(v); }
+    void SetInitialValue(float v) {
+        if (!std::isnan(v)) value_ = Clamped(v);
+    }
 
     int PointerEvents() const override { return kPointerDown | kPointerUp | kPointerDrag; }
     void OnPointerDown(const PointerEvent& e) override;

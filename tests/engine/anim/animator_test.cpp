@@ -1,6 +1,8 @@
 // The animator's state machine and events, driven frame by frame with a fixed step.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <map>
 
 #include "engine/anim/animation_events.h"
@@ -200,6 +202,60 @@ TEST_F(AnimatorTest, ReEnablingStartsOverAndAReceiverMayStopThePlay) {
     anim_->Advance(1.2f);
     EXPECT_EQ(Count("Quarter"), 1);
     EXPECT_EQ(Count("End"), 0);
+}
+
+// NaN fails every comparison, so it slipped past the speed check and the key search's end checks
+// (reading past the key array), and then stayed in the clock for good.
+TEST_F(AnimatorTest, NonFiniteSpeedsStepsAndTimesNeverReachTheClock) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Case {
+        const char* name;
+        std::function<void(Animator&)> poison;
+    };
+    const Case cases[] = {
+        {"SetSpeed(NaN)", [&](Animator& a) { a.SetSpeed(nan); }},
+        {"SetSpeed(inf)", [&](Animator& a) { a.SetSpeed(inf); }},
+        {"speed = NaN", [&](Animator& a) { a.speed = nan; }},
+        {"speed = -inf", [&](Animator& a) { a.speed = -inf; }},
+        {"Advance(NaN)", [&](Animator& a) { a.Advance(nan); }},
+        {"Advance(inf)", [&](Animator& a) { a.Advance(inf); }},
+        {"Play at NaN", [&](Animator& a) { a.Play("Idle", nan); }},
+        {"Play at inf", [&](Animator& a) { a.Play("Idle", inf); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig_->SetActive(false);
+        rig_->SetActive(true);
+        anim_->Play("Idle");
+        listener_->counts.clear();
+        c.poison(*anim_);
+        anim_->Advance(kStep);
+        EXPECT_TRUE(std::isfinite(anim_->Speed()));
+        EXPECT_TRUE(std::isfinite(anim_->NormalizedTime()));
+        anim_->SetSpeed(1.0f);
+        Run(0.3f);  // plays on from where it was: the first 0.25 s event is passed
+        EXPECT_EQ(Count("Quarter"), 1);
+        EXPECT_NEAR(part_->GetTransform()->LocalPosition().x, 0.3f, 0.04f);
+    }
+    const std::vector<std::pair<float, glm::vec3>> keys = {{0.0f, {1, 0, 0}}, {1.0f, {3, 0, 0}}};
+    const std::pair<float, float> samples[] = {{nan, 1.0f}, {-inf, 1.0f}, {0.5f, 2.0f}, {inf, 3.0f}};
+    for (const auto& [t, x] : samples) EXPECT_EQ(SampleKeys(keys, t).x, x) << "t " << t;
+}
+
+TEST_F(AnimatorTest, AStepSpanningManyLoopsFiresEachEventOnce) {
+    anim_->SetSpeed(1e9f);  // about 16 million loops of the 1 s clip per step
+    for (int step = 1; step <= 2; ++step) {
+        anim_->Advance(kStep);
+        EXPECT_EQ(Count("Quarter"), step);
+        EXPECT_EQ(Count("End"), step);
+    }
+    rig_->SetActive(false);
+    rig_->SetActive(true);
+    listener_->counts.clear();
+    anim_->SetSpeed(16.0f);  // four loops in a quarter second: still once per loop
+    anim_->Advance(0.25f);
+    EXPECT_EQ(Count("Quarter"), 4);
+    EXPECT_EQ(Count("End"), 4);
 }
 
 TEST(AnimatorFiles, BrokenControllersAndClipsNameTheFault) {

@@ -224,6 +224,43 @@ TEST_F(TweenTimingTest, SpeedBasedDurationFollowsTheDistance) {
     EXPECT_EQ(t->Position(), glm::vec3(10, 3, 0));
 }
 
+// NaN fails every comparison: a tween timed by it never reached its end and stayed live for ever.
+TEST_F(TweenTimingTest, NonFiniteDurationsDelaysAndTimelineTimesAreZero) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Case {
+        const char* name;
+        std::function<Tween(Transform*)> make;
+    };
+    const Case cases[] = {
+        {"move over NaN", [&](Transform* t) { return Tweens::LocalMove(t, {1, 0, 0}, nan); }},
+        {"move over inf", [&](Transform* t) { return Tweens::LocalMove(t, {1, 0, 0}, inf); }},
+        {"delay of NaN", [&](Transform*) { return Tweens::Delay(nan, nullptr); }},
+        {"delay of inf", [&](Transform*) { return Tweens::Delay(inf, nullptr); }},
+        {"SetDelay(NaN)",
+         [&](Transform* t) { return Tweens::LocalMove(t, {1, 0, 0}, 0.1f).SetDelay(nan); }},
+        {"SetDelay(inf)",
+         [&](Transform* t) { return Tweens::LocalMove(t, {1, 0, 0}, 0.1f).SetDelay(inf); }},
+        {"interval of NaN",
+         [&](Transform*) { return Tweens::NewSequence().AppendInterval(nan).AppendCallback([] {}); }},
+        {"insert at NaN", [&](Transform* t) {
+             return Tweens::NewSequence().Insert(nan, Tweens::LocalMove(t, {1, 0, 0}, 0.1f));
+         }},
+        {"callback at inf",
+         [&](Transform*) { return Tweens::NewSequence().InsertCallback(inf, [] {}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transform* t = MakeTransform();
+        int done = 0;
+        c.make(t).OnComplete([&] { ++done; });
+        Frames(10);  // 0.17 s
+        EXPECT_EQ(done, 1);
+        EXPECT_EQ(Tweens::ActiveCount(), 0);
+        EXPECT_TRUE(t->LocalPosition() == glm::vec3(0.0f) || t->LocalPosition() == glm::vec3(1, 0, 0));
+        Destroy(t->Owner());
+    }
+}
+
 TEST_F(TweenTimingTest, PausedTweensHoldAndResume) {
     Transform* t = MakeTransform();
     Tween tw = Tweens::Scale(t, 3.0f, 1.0f);
@@ -384,6 +421,45 @@ TEST_F(TweenLoopTest, AnEndlessLoopEndsOnlyByKillAndCompletesItsCurrentLoop) {
     tw.Kill(true);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(t->LocalPosition().z, 2.0f);
+}
+
+// A loop far shorter than a frame: an update completes a bounded number of loops, the rest (and
+// the end) follow on the next updates.
+TEST_F(TweenLoopTest, LoopsFarShorterThanAFrameCompleteABoundedNumberPerUpdate) {
+    struct Case {
+        const char* name;
+        bool sequence;
+        int loops;
+    } cases[] = {
+        {"endless tween", false, -1},
+        {"endless sequence", true, -1},
+        {"1000 loops of a tween", false, 1000},
+        {"1000 loops of a sequence", true, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float v = 0.0f;
+        int steps = 0, done = 0;
+        Tween tw = c.sequence ? Tweens::NewSequence().AppendInterval(2e-6f).SetLoops(c.loops)
+                              : Tweens::Float(0, 1, 1e-7f, [&](float x) { v = x; }).SetLoops(c.loops);
+        tw.OnStepComplete([&] { ++steps; }).OnComplete([&] { ++done; });
+        Frames(2);
+        EXPECT_GT(steps, 0);
+        EXPECT_LE(steps, 200);  // at most 100 loops an update
+        EXPECT_TRUE(tw.IsActive());
+        if (c.loops > 0) {
+            Frames(20);
+            EXPECT_EQ(steps, c.loops);
+            EXPECT_EQ(done, 1);
+            EXPECT_FALSE(tw.IsActive());
+            if (!c.sequence) {
+                EXPECT_EQ(v, 1.0f);
+            }
+        } else {
+            tw.Kill(true);
+            EXPECT_EQ(done, 1);
+        }
+    }
 }
 
 class TweenRotateTest : public TweenTest {};

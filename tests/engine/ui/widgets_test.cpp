@@ -1,4 +1,6 @@
 // Sliders, switches, data-wired click handlers and joystick pieces.
+#include <cmath>
+
 #include "engine/assets/template.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/toggle_switch.h"
@@ -80,6 +82,46 @@ protected:
     int clicks = 0;
 };
 
+
+// Whole numbers are rounded before the clamp, so the value never leaves the range; NaN is ignored
+// (stored, it compared unequal to itself and notified on every call).
+TEST_F(UiTest, SliderValuesStayInsideTheirRangeAndIgnoreNaN) {
+    auto* s = MakeElement("S", MakeCanvas()->Owner(), {0, 0}, {400, 50})->AddComponent<engine::Slider>();
+    struct Case {
+        float min, max;
+        bool whole;
+        float in, out;
+    };
+    const Case cases[] = {
+        {0.2f, 0.8f, true, 0.5f, 0.5f},   // no whole number in the range: just clamped
+        {0.2f, 0.8f, true, 5.0f, 0.8f},
+        {0.5f, 3.5f, true, 3.6f, 3.0f},   // rounds to 4, the last whole number inside is 3
+        {0.5f, 3.5f, true, 0.2f, 1.0f},
+        {0.5f, 3.5f, true, 2.4f, 2.0f},
+        {10.0f, 0.0f, true, 12.0f, 10.0f},  // min above max: the same range
+        {0.2f, 0.8f, false, 1.0f, 0.8f},
+        {0.0f, 1.0f, false, INFINITY, 1.0f},
+    };
+    for (const Case& c : cases) {
+        s->minValue = c.min;
+        s->maxValue = c.max;
+        s->wholeNumbers = c.whole;
+        s->SetValue(c.in);
+        EXPECT_EQ(s->Value(), c.out) << c.min << ".." << c.max << (c.whole ? " whole, " : ", ") << c.in;
+    }
+    s->minValue = 0.0f;
+    s->maxValue = 1.0f;
+    s->wholeNumbers = false;
+    s->SetValue(0.5f);
+    int notified = 0;
+    s->onValueChanged.AddListener([&](float) { ++notified; });
+    s->SetValue(std::nanf(""));
+    s->SetValue(std::nanf(""));
+    s->SetNormalizedValue(std::nanf(""));
+    s->SetValueWithoutNotify(std::nanf(""));
+    EXPECT_EQ(s->Value(), 0.5f);
+    EXPECT_EQ(notified, 0);
+}
 TEST_F(SwitchTest, InitSetsTheStateAtOnceAndToggleSlides) {
     sw->Init(true);
     EXPECT_TRUE(sw->IsOn());
