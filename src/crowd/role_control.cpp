@@ -47,6 +47,7 @@ void SetShown(const engine::Ref<engine::SceneObject>& o, bool shown) {
 void RoleControl::OnCreate() {
     m_animator = Owner()->GetComponentInChildren<engine::Animator>(true);
     rb = GetComponent<engine::RigidBody>();
+    if (rb) runDrag_ = rb->drag;
     m_collider = GetComponent<engine::CapsuleCollider>();
     if (!animationEvent) animationEvent = Owner()->GetComponentInChildren<RoleAnimationEvent>(true);
     SetGravity(false);
@@ -223,7 +224,12 @@ void RoleControl::HandleContact(engine::SceneObject* other) {
         isDrop = true;
         DropPos = GetTransform()->Position();
         SetColliderTrigger(true);
-        if (rb) rb->constraints = FreezePositionX | FreezePositionZ | FreezeRotation;
+        if (rb) {
+            rb->constraints = FreezePositionX | FreezePositionZ | FreezeRotation;
+            // The drag that keeps a running unit from sliding would let it sink at a walking
+            // pace: in the hole it falls freely.
+            rb->drag = 0.0f;
+        }
         SetGravity(true);
         Invoke(kDropDie, kDropDieDelay, [this] { DropDie(); });
         if (parent) parent->ReduceMember(this);
@@ -505,6 +511,7 @@ void RoleControl::Renew() {
         rb->constraints = FreezePositionY | FreezeRotation;
         rb->useGravity = false;
         rb->isKinematic = false;
+        rb->drag = runDrag_;
     }
     if (wear) {
         wear->SetActive(false);

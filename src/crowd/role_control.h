@@ -156,6 +156,7 @@ class RoleControl : public engine::Behaviour {
     std::vector<engine::Ref<engine::MeshRenderer>> skinParts_;
     bool firstFrameDone_ = false;
     uint32_t riseToken_ = 0;  // a newer rise (or a recycle) ends an older one
+    float runDrag_ = 0.0f;    // the template's drag, which a fall into a hole drops
 };
 
 }  // namespace game

@@ -167,6 +167,8 @@ TEST_F(UnitTest, ADropTakesTheUnitOutOfTheCrowdAndItFallsThenDies) {
     PlayerGroupControl* crowd = MakeCrowd(5);
     RoleControl* u = crowd->roleGroup[2].Get();
     const glm::vec3 at = u->GetTransform()->Position();
+    const float runDrag = u->rb->drag;
+    ASSERT_GT(runDrag, 1.0f);  // what keeps a running unit from sliding
     Box("Drop", at + glm::vec3(0, 0.5f, 0), {0.4f, 2, 0.4f});
     Frames(2);
     EXPECT_TRUE(u->isDrop);
@@ -175,13 +177,15 @@ TEST_F(UnitTest, ADropTakesTheUnitOutOfTheCrowdAndItFallsThenDies) {
     EXPECT_TRUE(u->rb->useGravity);
     Seconds(0.6f);
     const glm::vec3 now = u->GetTransform()->Position();
-    EXPECT_LT(now.y, at.y - 0.3f);  // falling straight down
+    EXPECT_LT(now.y, at.y - 1.2f);  // falling freely (about 1.7 in 0.6 s), straight down
     EXPECT_NEAR(now.x, u->DropPos.x, 1e-3f);
     EXPECT_NEAR(now.z, u->DropPos.z, 1e-3f);
     Seconds(0.5f);
     EXPECT_TRUE(u->isDie);
     EXPECT_FALSE(u->Owner()->ActiveSelf());
     EXPECT_EQ(crowd->GetGroupCount(), 4);  // the loss was counted once
+    Seconds(1.5f);  // back in the pool, made ready for its next life
+    EXPECT_EQ(u->rb->drag, runDrag);
 }
 
 TEST_F(UnitTest, ADropTrapKillsEvenAnArmedUnit) {
