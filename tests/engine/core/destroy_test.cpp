@@ -234,6 +234,36 @@ TEST_F(DestroyTest, ChildrenMovedBeforeTheEndOfTheFrame) {
     }
 }
 
+// A subtree saved from its ancestor's destruction keeps what was destroyed on its own.
+TEST_F(DestroyTest, WhatWasDestroyedItselfStaysDestroyedInASavedSubtree) {
+    auto* r = SceneObject::Create("R");
+    auto* p = SceneObject::Create("P", r->GetTransform());
+    auto* c = SceneObject::Create("C", p->GetTransform());
+    auto* g = SceneObject::Create("G", c->GetTransform());
+    auto* kept = c->AddComponent<Hooked>();
+    Ref<Component> dropped(c->AddComponent<Hooked>());
+    g->AddComponent<Hooked>();
+    Ref<SceneObject> rr(r), rg(g);
+    Frames(1);
+    Destroy(r);
+    Destroy(dropped.Get());
+    Destroy(g);
+    p->GetTransform()->SetParent(nullptr);
+    EXPECT_FALSE(p->IsDestroying());
+    EXPECT_FALSE(kept->IsDestroying());
+    EXPECT_TRUE(dropped->IsDestroying());
+    EXPECT_TRUE(g->IsDestroying());
+    Frames(1);
+    EXPECT_FALSE(rr);
+    EXPECT_FALSE(rg);
+    EXPECT_FALSE(dropped);
+    EXPECT_EQ(c->GetComponent<Hooked>(), kept);
+    EXPECT_EQ(SceneObject::Find("C"), c);
+    ExpectNoZombies("saved subtree");
+    EXPECT_EQ(g_ledger.destroys, 2);
+    ExpectBalancedAfterShutdown("saved subtree");
+}
+
 // Objects made by OnDestroy calls get a whole life or none at all.
 TEST_F(DestroyTest, ObjectsMadeInOnDestroyGetAWholeLifeOrNone) {
     struct Case {
