@@ -10,6 +10,8 @@
 //   OnDisable     when it is disabled or its object (or an ancestor) is deactivated
 //   OnDestroy     when it is deleted at the end of the frame it was destroyed in
 // Objects of a scene being loaded are all created and enabled before any gets OnStart.
+// Calls pair up: OnDestroy follows OnCreate, OnDisable follows OnEnable, and a behaviour that
+// came to an object already being destroyed gets none of them (see Destroy in scene_object.h).
 #pragma once
 
 #include <functional>

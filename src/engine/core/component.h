@@ -20,7 +20,8 @@ public:
 
     SceneObject* Owner() const { return owner_; }
     Transform* GetTransform() const;
-    // True from Destroy() (of the component or its object) until it is deleted at frame end.
+    // True from Destroy() (of the component or its object) until it is deleted at frame end, or
+    // until its object is saved by a move out from under a parent being destroyed.
     bool IsDestroying() const { return destroying_; }
 
     template <class T>
@@ -48,6 +49,7 @@ private:
     SceneObject* owner_ = nullptr;
     Behaviour* behaviour_ = nullptr;
     bool destroying_ = false;
+    bool destroyRequested_ = false;  // Destroy() was called on this component itself
     std::string typeName_;
 };
 

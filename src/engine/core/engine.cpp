@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
@@ -72,19 +73,30 @@ size_t Engine::BehaviourCount() const {
 
 void Engine::Shutdown() {
     if (shutDown_) return;
+    // From here on a new object is born being destroyed (see NewObject): it gets no calls, so
+    // an OnDestroy that makes one cannot keep the loops below going.
     shutDown_ = true;
-    for (auto& s : scenes_) {
-        const auto roots = s->roots_;
-        for (SceneObject* r : roots) DestroyTree(r);
+    std::vector<Scene*> scenes;
+    for (auto& s : scenes_) scenes.push_back(s.get());
+    scenes.push_back(persistentScene_.get());
+    for (Scene* s : scenes) {
+        // Refs: one root's calls may delete or move another.
+        const std::vector<Ref<SceneObject>> roots(s->roots_.begin(), s->roots_.end());
+        for (const Ref<SceneObject>& r : roots) {
+            if (SceneObject* o = r.Get(); o && !o->transform_->Parent()) DestroyTree(o);
+        }
     }
-    const auto roots = persistentScene_->roots_;
-    for (SceneObject* r : roots) DestroyTree(r);
+    // Roots the calls above made or moved in.
+    for (Scene* s : scenes) {
+        while (!s->roots_.empty()) DestroyTree(s->roots_.back());
+    }
     for (auto& t : tasks_) {
         if (t->root && !t->running) t->root.destroy();
         t->root = {};
     }
     tasks_.clear();
     invocations_.clear();
+    delayedDestroys_.clear();
     objects_.clear();
     behaviours_.clear();
     calls_.clear();
@@ -121,6 +133,7 @@ void Engine::Frame(double realDelta) {
     // Routines and delayed calls that are due.
     ResumeRoutines(false);
     RunInvokes();
+    RunDelayedDestroys();
     // Tweens.
     RunHooks(Phase::Tweens);
     // Late per-frame calls.
@@ -247,9 +260,11 @@ void Engine::SetActiveScene(Scene* scene) { activeScene_ = scene; }
 void Engine::UnloadScene(Scene* scene) {
     if (!scene || scene->persistent_) return;
     RunHooks(Phase::SceneUnload);
-    const auto roots = scene->roots_;
-    for (SceneObject* r : roots) {
-        if (Resolve(r->GetHandle()) == r) DestroyTree(r);
+    // Refs: one root's OnDestroy may delete another, or move it (out of the scene, too).
+    const std::vector<Ref<SceneObject>> roots(scene->roots_.begin(), scene->roots_.end());
+    for (const Ref<SceneObject>& ref : roots) {
+        SceneObject* r = ref.Get();
+        if (r && r->scene_ == scene && !r->transform_->Parent()) DestroyTree(r);
     }
     // Objects moved into this scene by callbacks during the unload go too.
     while (!scene->roots_.empty()) DestroyTree(scene->roots_.back());
@@ -272,10 +287,13 @@ SceneObject* Engine::NewObject(std::string name, Scene* scene) {
     raw->ComponentsChanged();
     raw->scene_->roots_.push_back(raw);
     raw->activeInHierarchy_ = raw->activeSelf_;
+    if (shutDown_) raw->destroying_ = raw->deleting_ = raw->stillborn_ = true;
     return raw;
 }
 
 void Engine::OnComponentAttached(SceneObject* o, Component* c) {
+    // Goes with its object, without calls, unless the object is saved (Save).
+    if (o->destroying_) c->destroying_ = true;
     auto* b = c->AsBehaviour();
     if (!b) return;
     b->dispatchIndex_ = behaviours_.size();
@@ -326,6 +344,10 @@ void Engine::UpdateActive(SceneObject* o) {
     const bool now = parentActive && o->activeSelf_;
     if (now == o->activeInHierarchy_) return;
     o->activeInHierarchy_ = now;
+    // SetActive on `o` is refused until its calls and its subtree's are over. Restored, not
+    // cleared: a parent change from a call may bring us here again for the same object.
+    const bool wasActivating = o->activating_;
+    o->activating_ = true;
     if (o->live_) {
         // Index loop: a behaviour may add components while it is being enabled.
         for (size_t i = 0; i < o->components_.size(); ++i) {
@@ -338,11 +360,13 @@ void Engine::UpdateActive(SceneObject* o) {
             }
         }
     }
-    if (o->transform_->ChildCount() == 0) return;
-    const std::vector<Transform*> kids = o->transform_->Children();
-    for (Transform* k : kids) {
-        if (k->Parent() == o->transform_) UpdateActive(k->Owner());
+    if (o->transform_->ChildCount() > 0) {
+        const std::vector<Transform*> kids = o->transform_->Children();
+        for (Transform* k : kids) {
+            if (k->Parent() == o->transform_) UpdateActive(k->Owner());
+        }
     }
+    o->activating_ = wasActivating;
 }
 
 void Engine::MakeLive(SceneObject* root) {
@@ -366,8 +390,15 @@ void Engine::MakeLive(SceneObject* root) {
     }
 }
 
-void Engine::MarkDestroy(SceneObject* o) {
-    if (!o || o->destroying_) return;
+namespace {
+// Queues `x` unless it is queued already (only when a subtree is saved: short lists).
+template <class T>
+void QueueOnce(std::vector<Ref<T>>& list, T* x) {
+    if (std::find(list.begin(), list.end(), Ref<T>(x)) == list.end()) list.emplace_back(x);
+}
+}  // namespace
+
+void Engine::MarkTree(SceneObject* o) {
     ++destroyMarks_;
     std::vector<SceneObject*> stack{o};
     while (!stack.empty()) {
@@ -377,18 +408,78 @@ void Engine::MarkDestroy(SceneObject* o) {
         for (auto& c : s->components_) c->destroying_ = true;
         for (Transform* k : s->transform_->Children()) stack.push_back(k->Owner());
     }
-    pendingDestroys_.push_back(o);
+}
+
+void Engine::MarkDestroy(SceneObject* o) {
+    if (!o || o->destroyRequested_) return;
+    o->destroyRequested_ = true;
+    // Under an object being destroyed it goes with that one; the request keeps it marked (and
+    // ParentChanged or Save queues it) if it is moved out from under that one first.
+    if (o->destroying_) return;
+    MarkTree(o);
+    pendingDestroys_.emplace_back(o);
 }
 
 void Engine::MarkDestroy(Component* c) {
-    if (!c || c->destroying_) return;
+    if (!c || c->destroyRequested_) return;
     if (dynamic_cast<Transform*>(c)) {
         log::Error("a Transform cannot be destroyed on its own; destroy its object");
         return;
     }
+    c->destroyRequested_ = true;
+    if (c->destroying_) return;  // its object is being destroyed: as above
     c->destroying_ = true;
     ++destroyMarks_;
-    pendingComponentDestroys_.push_back(c);
+    pendingComponentDestroys_.emplace_back(c);
+}
+
+void Engine::ParentChanged(SceneObject* o) {
+    if (o->deleting_) return;  // stillborn: moved among objects being deleted
+    const Transform* p = o->transform_->Parent();
+    const bool parentDying = p && p->Owner()->destroying_;
+    if (parentDying && !o->destroying_) {
+        // Destroy(parent) takes the children it has at the end of the frame.
+        MarkTree(o);
+    } else if (!parentDying && o->destroying_) {
+        if (o->destroyRequested_) {
+            // Moved out, but destroyed itself: now a tree of its own to destroy.
+            QueueOnce(pendingDestroys_, o);
+        } else {
+            Save(o);
+        }
+    }
+    UpdateActive(o);
+}
+
+// Takes `o`'s subtree out of the destruction it was marked for with an ancestor: what was
+// destroyed itself stays marked and queued, the rest carries on as if never marked. Behaviours
+// that got no calls while it was marked (added meanwhile) are created and enabled now.
+void Engine::Save(SceneObject* o) {
+    std::vector<Ref<SceneObject>> saved;
+    std::vector<SceneObject*> stack{o};
+    while (!stack.empty()) {
+        SceneObject* s = stack.back();
+        stack.pop_back();
+        if (s->destroyRequested_) {
+            QueueOnce(pendingDestroys_, s);
+            continue;
+        }
+        s->destroying_ = false;
+        for (auto& c : s->components_) {
+            c->destroying_ = c->destroyRequested_;
+            if (c->destroyRequested_) QueueOnce(pendingComponentDestroys_, c.get());
+        }
+        saved.emplace_back(s);
+        for (Transform* k : s->transform_->Children()) stack.push_back(k->Owner());
+    }
+    UpdateActive(o);
+    for (const Ref<SceneObject>& ref : saved) {
+        for (size_t i = 0;; ++i) {
+            SceneObject* s = ref.Get();
+            if (!s || !s->live_ || !s->activeInHierarchy_ || i >= s->components_.size()) break;
+            if (auto* b = s->components_[i]->AsBehaviour()) CreateAndEnable(b);
+        }
+    }
 }
 
 void Engine::DestroyImmediate(SceneObject* o) {
@@ -396,31 +487,37 @@ void Engine::DestroyImmediate(SceneObject* o) {
 }
 
 void Engine::DestroyTree(SceneObject* root) {
+    // From here the tree is fixed (Transform::SetParent refuses moves into or out of it) and
+    // whatever the calls below add to it is born marked and gets no calls.
     ++destroyMarks_;
-    std::vector<SceneObject*> order;
+    std::vector<Ref<SceneObject>> order;
     std::vector<SceneObject*> stack{root};
     while (!stack.empty()) {
         SceneObject* s = stack.back();
         stack.pop_back();
-        s->destroying_ = true;
+        s->destroying_ = s->deleting_ = true;
         for (auto& c : s->components_) c->destroying_ = true;
-        order.push_back(s);
+        order.emplace_back(s);
         for (Transform* k : s->transform_->Children()) stack.push_back(k->Owner());
     }
     const Ref<SceneObject> rootRef(root);
-    for (SceneObject* s : order) {
-        for (auto& c : s->components_) {
-            if (auto* b = c->AsBehaviour()) Disable(b, true);
-        }
-    }
-    for (SceneObject* s : order) {
-        for (auto& c : s->components_) {
-            if (auto* b = c->AsBehaviour(); b && b->created_) {
-                b->created_ = false;
-                b->OnDestroy();
+    // Refs and index loops: a call may add components, or delete objects of the tree at once.
+    const auto forEachBehaviour = [&](auto&& call) {
+        for (const Ref<SceneObject>& ref : order) {
+            for (size_t i = 0;; ++i) {
+                SceneObject* s = ref.Get();
+                if (!s || i >= s->components_.size()) break;
+                if (auto* b = s->components_[i]->AsBehaviour()) call(b);
             }
         }
-    }
+    };
+    forEachBehaviour([&](Behaviour* b) { Disable(b, true); });
+    forEachBehaviour([](Behaviour* b) {
+        if (b->created_) {
+            b->created_ = false;
+            b->OnDestroy();
+        }
+    });
     if (!rootRef) return;  // a callback deleted it already
     // Detach the root from its parent or its scene's roots.
     if (root->transform_->Parent()) {
@@ -474,10 +571,11 @@ void Engine::DeleteTree(SceneObject* o) {
 
 void Engine::FlushDestroys() {
     while (!pendingComponentDestroys_.empty() || !pendingDestroys_.empty()) {
-        std::vector<Component*> comps;
+        std::vector<Ref<Component>> comps;
         comps.swap(pendingComponentDestroys_);
-        for (Component* c : comps) {
-            if (Resolve(c->GetHandle()) != c) continue;
+        for (const Ref<Component>& ref : comps) {
+            Component* c = ref.Get();
+            if (!c) continue;
             SceneObject* o = c->owner_;
             if (auto* b = c->AsBehaviour()) {
                 Disable(b, true);
@@ -487,7 +585,7 @@ void Engine::FlushDestroys() {
                 }
                 RemoveFromDispatch(b);
             }
-            if (Resolve(c->GetHandle()) != c) continue;
+            if (!ref) continue;
             auto& list = o->components_;
             auto it = std::find_if(list.begin(), list.end(),
                                    [&](const auto& p) { return p.get() == c; });
@@ -496,10 +594,9 @@ void Engine::FlushDestroys() {
                 o->ComponentsChanged();
             }
         }
-        std::vector<SceneObject*> objs;
+        std::vector<Ref<SceneObject>> objs;
         objs.swap(pendingDestroys_);
-        std::vector<Ref<SceneObject>> refs(objs.begin(), objs.end());
-        for (auto& r : refs) {
+        for (const Ref<SceneObject>& r : objs) {
             if (SceneObject* o = r.Get()) DestroyTree(o);
         }
     }
@@ -562,7 +659,11 @@ void Engine::ProcessSceneSwitches() {
 // ---- routines and delayed calls ---------------------------------------------------------------
 
 RoutineHandle Engine::StartRoutine(Behaviour* owner, Routine routine) {
-    if (!owner->owner_->activeInHierarchy_ || owner->destroying_) {
+    if (owner->destroying_) {
+        log::Warn("routine not started: object \"{}\" is being destroyed", owner->owner_->Name());
+        return {};
+    }
+    if (!owner->owner_->activeInHierarchy_) {
         log::Warn("routine not started: object \"{}\" is inactive", owner->owner_->Name());
         return {};
     }
@@ -652,7 +753,7 @@ void Engine::AddInvoke(Behaviour* owner, std::string name, float delay, float in
     inv->owner = Ref<Behaviour>(owner);
     inv->ownerRaw = owner;
     inv->name = std::move(name);
-    inv->due = Time::SinceStart() + std::max(delay, 0.0f);
+    inv->due = Time::SinceStart() + (std::isnan(delay) ? 0.0f : std::max(delay, 0.0f));
     inv->interval = interval;
     inv->frame = Time::FrameCount();
     inv->call = std::move(call);
@@ -698,25 +799,27 @@ void Engine::RunInvokes() {
                        invocations_.end());
 }
 
-namespace {
-// Destroys an object after a delay: a tiny behaviour on the object's own timer would die with
-// it, so the engine keeps the delayed destroy on a hidden host.
-class DelayedDestroyHost final : public Behaviour {};
-}  // namespace
-
 void Engine::DelayedDestroy(SceneObject* o, float delay) {
-    static Ref<SceneObject> host;
-    if (!host) {
-        SceneObject* h = SceneObject::Create("__DelayedDestroy");
-        DontDestroyOnLoad(h);
-        h->AddComponent<DelayedDestroyHost>();
-        host = h;
+    delayedDestroys_.push_back({Ref<SceneObject>(o), Time::SinceStart() + delay, Time::FrameCount()});
+}
+
+// Due like a delayed call: game time, and never in the frame it was asked in.
+void Engine::RunDelayedDestroys() {
+    if (delayedDestroys_.empty()) return;
+    const uint64_t frame = Time::FrameCount();
+    const double now = Time::SinceStart();
+    size_t kept = 0;
+    for (size_t i = 0; i < delayedDestroys_.size(); ++i) {
+        DelayedDestroyEntry& d = delayedDestroys_[i];
+        if (!d.target) continue;
+        if (frame <= d.frame || now < d.due - 1e-9) {
+            if (kept != i) delayedDestroys_[kept] = d;
+            ++kept;
+            continue;
+        }
+        MarkDestroy(d.target.Get());  // no calls: the list cannot change under the loop
     }
-    auto* b = host->GetComponent<DelayedDestroyHost>();
-    Ref<SceneObject> target(o);
-    AddInvoke(b, "Destroy", delay, 0.0f, [target] {
-        if (SceneObject* t = target.Get()) Destroy(t);
-    });
+    delayedDestroys_.resize(kept);
 }
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/object.h"
 #include "engine/core/routine.h"
 
 namespace engine {
@@ -60,8 +61,9 @@ public:
     void SendApplicationFocus(bool focused);
     void SendApplicationQuit();
 
-    // Destroys every object with its calls (the application is ending). The destructor does it
-    // when it was not done.
+    // Destroys every object with its calls (the application is ending). An object or component
+    // a call makes from here on gets no calls and is deleted with the rest. The destructor does
+    // it when it was not done.
     void Shutdown();
 
     // The game cannot go on (nothing to play: no level can be built, the next scene is
@@ -76,6 +78,8 @@ public:
     SceneObject* NewObject(std::string name, Scene* scene);
     void OnComponentAttached(SceneObject* o, Component* c);
     void UpdateActive(SceneObject* o);
+    // After `o` got a new parent (or none): it joins or leaves the destruction of its ancestors.
+    void ParentChanged(SceneObject* o);
     void SetBehaviourEnabled(Behaviour* b, bool enabled);
     void MarkDestroy(SceneObject* o);
     void MarkDestroy(Component* c);
@@ -123,6 +127,11 @@ private:
     };
     struct Invocation;
     struct PendingStart;
+    struct DelayedDestroyEntry {
+        Ref<SceneObject> target;
+        double due = 0.0;
+        uint64_t frame = 0;
+    };
     struct AsyncLoad;
 
     void RunHooks(Phase phase);
@@ -139,6 +148,9 @@ private:
     void Disable(Behaviour* b, bool stopRoutines);
     void DestroyTree(SceneObject* o);
     void DeleteTree(SceneObject* o);
+    void MarkTree(SceneObject* o);
+    void Save(SceneObject* o);
+    void RunDelayedDestroys();
     void RemoveFromDispatch(Behaviour* b);
     void ResumeTask(RoutineTask* t);
     void CleanTasks();
@@ -151,8 +163,11 @@ private:
     std::vector<uint8_t> calls_;          // kCalls* of each of behaviours_
     bool behavioursHaveHoles_ = false;
     std::vector<PendingStart> pendingStarts_;
-    std::vector<SceneObject*> pendingDestroys_;
-    std::vector<Component*> pendingComponentDestroys_;
+    // Refs: a destroyed object may be deleted at once (DestroyImmediate) before the flush.
+    std::vector<Ref<SceneObject>> pendingDestroys_;
+    std::vector<Ref<Component>> pendingComponentDestroys_;
+    // Kept by the engine, not on an object: nothing the game destroys can take them along.
+    std::vector<DelayedDestroyEntry> delayedDestroys_;
     std::vector<std::unique_ptr<RoutineTask>> tasks_;
     uint32_t nextTaskId_ = 1;
     std::vector<std::unique_ptr<Invocation>> invocations_;

@@ -1,5 +1,6 @@
 #include "engine/core/routine.h"
 
+#include <cmath>
 #include <exception>
 
 #include "engine/core/engine.h"
@@ -55,11 +56,12 @@ void Routine::promise_type::unhandled_exception() {
     if (task) task->stopped = true;
 }
 
+// A NaN wait would never end: no clock reading is ever >= NaN.
 Routine::WaitAwaiter Routine::promise_type::await_transform(WaitSeconds w) {
-    return {task, static_cast<int>(WaitKind::Scaled), w.seconds, {}};
+    return {task, static_cast<int>(WaitKind::Scaled), std::isnan(w.seconds) ? 0.0 : w.seconds, {}};
 }
 Routine::WaitAwaiter Routine::promise_type::await_transform(WaitUnscaled w) {
-    return {task, static_cast<int>(WaitKind::Unscaled), w.seconds, {}};
+    return {task, static_cast<int>(WaitKind::Unscaled), std::isnan(w.seconds) ? 0.0 : w.seconds, {}};
 }
 Routine::WaitAwaiter Routine::promise_type::await_transform(NextFrame) {
     return {task, static_cast<int>(WaitKind::Frames), 1.0, {}};
@@ -72,6 +74,11 @@ Routine::WaitAwaiter Routine::promise_type::await_transform(EndOfFrame) {
     return {task, static_cast<int>(WaitKind::EndOfFrame), 0.0, {}};
 }
 Routine::WaitAwaiter Routine::promise_type::await_transform(WaitUntil w) {
+    if (!w.predicate) {
+        // Nothing could ever say it holds: rather than hang for good, go on.
+        log::Error("WaitUntil without a predicate: the routine goes on at once");
+        return {task, static_cast<int>(WaitKind::None), 0.0, {}, true};
+    }
     return {task, static_cast<int>(WaitKind::Until), 0.0, std::move(w.predicate)};
 }
 

@@ -19,16 +19,16 @@
 
 namespace engine {
 
-struct WaitSeconds {      // scaled game time; never ends while the time scale is 0
+struct WaitSeconds {      // scaled game time; never ends while the time scale is 0; NaN is 0
     float seconds;
 };
-struct WaitUnscaled {     // real time
+struct WaitUnscaled {     // real time; NaN is 0
     float seconds;
 };
 struct NextFrame {};      // resume in the next frame
 struct EndOfFrame {};     // resume at the end of this frame, after drawing
 struct WaitUntil {        // resume in the first later frame in which the predicate holds
-    std::function<bool()> predicate;
+    std::function<bool()> predicate;  // empty: an error, and the routine goes on at once
 };
 struct WaitFrames {       // resume after this many frames
     int frames;
@@ -52,7 +52,8 @@ public:
         int kind;
         double value;
         std::function<bool()> predicate;
-        bool await_ready() const noexcept { return false; }
+        bool ready = false;  // no wait at all
+        bool await_ready() const noexcept { return ready; }
         void await_suspend(std::coroutine_handle<>) noexcept;
         void await_resume() const noexcept {}
     };

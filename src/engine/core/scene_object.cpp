@@ -21,7 +21,12 @@ SceneObject* SceneObject::Create(std::string name, Transform* parent) {
     Engine& e = Engine::Get();
     SceneObject* o = e.NewObject(std::move(name), parent ? parent->Owner()->scene_ : nullptr);
     o->live_ = true;
-    if (parent) o->transform_->SetParent(parent, false);
+    if (!parent) return o;
+    if (parent->Owner()->deleting_) {
+        // Made by a call of a tree being deleted: it goes with the tree and gets no calls.
+        o->destroying_ = o->deleting_ = o->stillborn_ = true;
+    }
+    o->transform_->SetParent(parent, false);
     return o;
 }
 
@@ -29,6 +34,11 @@ void SceneObject::SetLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
 
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
+    if (activating_) {
+        log::Error("SetActive({}) on \"{}\" refused: it is being activated or deactivated already",
+                   active, ObjectPath(*this));
+        return;
+    }
     activeSelf_ = active;
     Engine::Get().UpdateActive(this);
 }
@@ -66,7 +76,7 @@ void SceneObject::AfterParentChange() {
     } else if (scene_) {
         scene_->roots_.push_back(this);
     }
-    if (!destroying_) Engine::Get().UpdateActive(this);
+    Engine::Get().ParentChanged(this);
 }
 
 int SceneObject::SiblingIndexAmongRoots() const {
@@ -155,7 +165,7 @@ void Destroy(Component* component) {
 
 void Destroy(SceneObject* object, float delay) {
     if (!object) return;
-    if (delay <= 0.0f) {
+    if (!(delay > 0.0f)) {  // NaN too
         Destroy(object);
     } else {
         Engine::Get().DelayedDestroy(object, delay);

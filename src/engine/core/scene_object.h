@@ -40,14 +40,18 @@ public:
 
     bool ActiveSelf() const { return activeSelf_; }
     bool ActiveInHierarchy() const { return activeInHierarchy_; }
+    // Refused with an error while the calls of this object's own activation or deactivation
+    // run (its or its children's OnEnable, OnCreate, OnDisable): one that flipped it back would
+    // make the calls chase each other until the stack ran out.
     void SetActive(bool active);
 
     Transform* GetTransform() const { return transform_; }
     Scene* GetScene() const { return scene_; }
+    // True from Destroy() of this object or of an ancestor until it is deleted (see Destroy).
     bool IsDestroying() const { return destroying_; }
 
     // Adds a component. On an object that is active in the hierarchy a behaviour is created and
-    // enabled at once.
+    // enabled at once; on an object being destroyed it gets no calls and goes with the object.
     template <class T, class... Args>
     T* AddComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
@@ -131,6 +135,7 @@ public:
 private:
     friend class Engine;
     friend class Scene;
+    friend class Transform;
     friend void DontDestroyOnLoad(SceneObject*);
     explicit SceneObject(std::string name);
     void ComponentsChanged();
@@ -140,7 +145,15 @@ private:
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
-    bool destroying_ = false;
+    bool destroying_ = false;         // marked: deleted at the end of the frame
+    bool destroyRequested_ = false;   // Destroy() was called on this object itself
+    // Its tree's OnDisable/OnDestroy calls are running and it is deleted when they end: its place
+    // in the hierarchy is fixed.
+    bool deleting_ = false;
+    // Made while a tree was being deleted (under it, or during shutdown): it gets no calls and is
+    // deleted with that tree, so it may be moved among such objects but never out to live ones.
+    bool stillborn_ = false;
+    bool activating_ = false;  // its (and its subtree's) enable or disable calls are running
     // False while a template or scene is being built: components get no calls until the tree is
     // complete and its references are resolved.
     bool live_ = false;
@@ -154,9 +167,19 @@ private:
 
 // Destroys the object (with its children) or the component at the end of the frame. Safe to call
 // twice and on null.
+//
+// Until then the destruction follows the hierarchy as it will stand at the end of the frame: an
+// object moved or created under an object being destroyed goes with it, and one moved out from
+// under it is saved (IsDestroying() turns false again and it carries on) unless Destroy() was
+// called on it too. A component added to an object being destroyed gets no calls (no OnCreate)
+// and goes with the object, or is created and enabled when the object is saved.
+// At the end of the frame every behaviour of a tree gets OnDisable, then every one OnDestroy, then
+// the tree is deleted. While those calls run the tree is fixed: moving an object into or out of it
+// is refused with an error, and an object a call creates under it, or a component a call adds to
+// it, is deleted with it and gets no calls.
 void Destroy(SceneObject* object);
 void Destroy(Component* component);
-// Destroys after `delay` seconds of game time.
+// Destroys after `delay` seconds of game time (at the end of this frame unless > 0).
 void Destroy(SceneObject* object, float delay);
 // Moves a root object (or the root of `object`) to the persistent scene that survives loads.
 void DontDestroyOnLoad(SceneObject* object);

@@ -20,11 +20,11 @@ public:
     static float Delta();
     static float UnscaledDelta();
     static float Scale();
-    static void SetScale(float scale);  // negative values are taken as 0
+    static void SetScale(float scale);  // negative values are taken as 0, NaN and infinity too
     static float FixedStep();
-    static void SetFixedStep(float seconds);  // ignored unless > 0
+    static void SetFixedStep(float seconds);  // ignored unless finite and > 0
     static float MaxDelta();
-    static void SetMaxDelta(float seconds);  // ignored unless > 0
+    static void SetMaxDelta(float seconds);  // ignored unless finite and > 0
     static double SinceStart();           // scaled seconds since start-up
     static double RealSinceStart();       // unscaled seconds since start-up
     static uint64_t FrameCount();         // frames begun since start-up; 0 before the first
@@ -32,7 +32,7 @@ public:
 
     // Engine internals.
     static void Reset();
-    static void BeginFrame(double realDelta);
+    static void BeginFrame(double realDelta);  // a negative or non-finite time is taken as 0
     static void SetInPhysicsStep(bool in);
 };
 

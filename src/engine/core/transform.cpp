@@ -1,11 +1,11 @@
 #include "engine/core/transform.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 
+#include "engine/core/log.h"
 #include "engine/core/mathf.h"
 #include "engine/core/scene_object.h"
 
@@ -208,8 +208,23 @@ void Transform::DetachFromParent() {
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;
+    SceneObject* obj = Owner();
     if (parent && parent->IsChildOf(this)) {
-        assert(false && "SetParent would make a cycle");
+        log::Error("cannot put \"{}\" under \"{}\": that is the object itself or below it",
+                   ObjectPath(*obj), ObjectPath(*parent->Owner()));
+        return;
+    }
+    // A tree whose OnDisable/OnDestroy calls are running is deleted as it stands when they end:
+    // what got calls with it cannot leave, a live object cannot join it (it would be deleted
+    // without its calls). What was made during it, with no calls, may move within it.
+    const bool intoDeleting = parent && parent->Owner()->deleting_;
+    if (obj->deleting_ && !(obj->stillborn_ && intoDeleting)) {
+        log::Error("cannot move \"{}\": it is being destroyed", ObjectPath(*obj));
+        return;
+    }
+    if (intoDeleting && !obj->deleting_) {
+        log::Error("cannot put \"{}\" under \"{}\": that is being destroyed", ObjectPath(*obj),
+                   ObjectPath(*parent->Owner()));
         return;
     }
     glm::vec3 wp{}, ws{};
@@ -219,7 +234,6 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         wr = Rotation();
         ws = LossyScale();
     }
-    SceneObject* obj = Owner();
     obj->BeforeParentChange();
     DetachFromParent();
     if (parent) {

@@ -58,7 +58,9 @@ public:
     void LookAt(const glm::vec3& target, const glm::vec3& up = glm::vec3(0, 1, 0));
 
     // Hierarchy. With `worldPositionStays` the world position, rotation and scale are kept and
-    // the local values recomputed; without it the local values are kept.
+    // the local values recomputed; without it the local values are kept. Refused with an error
+    // (nothing changes) when `parent` is this transform or below it, and while the object or
+    // `parent` is in a tree whose destruction calls run (see Destroy).
     Transform* Parent() const { return parent_; }
     void SetParent(Transform* parent, bool worldPositionStays = true);
     int ChildCount() const { return static_cast<int>(children_.size()); }
