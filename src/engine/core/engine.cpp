@@ -14,6 +14,11 @@
 
 namespace engine {
 
+// Delays are floats and the clock a double: 0.15f is 0.1500000060 s, a hair more than nine
+// frames of 1/60 s. Anything due within this much counts as due, so a delay of a whole number of
+// frames falls in its frame instead of the next. Far below a frame, far above float error.
+constexpr double kDueSlack = 1e-5;
+
 void SetInEndOfFramePhase(bool in);           // routine.cpp
 void ResetSceneManagerListeners();            // scene_manager.cpp
 
@@ -711,10 +716,12 @@ void Engine::ResumeRoutines(bool endOfFrame) {
         bool due = false;
         switch (t->kind) {
             case WaitKind::Scaled:
-                due = !endOfFrame && frame > t->frame && Time::SinceStart() >= t->until - 1e-9;
+                due = !endOfFrame && frame > t->frame &&
+                      Time::SinceStart() >= t->until - kDueSlack;
                 break;
             case WaitKind::Unscaled:
-                due = !endOfFrame && frame > t->frame && Time::RealSinceStart() >= t->until - 1e-9;
+                due = !endOfFrame && frame > t->frame &&
+                      Time::RealSinceStart() >= t->until - kDueSlack;
                 break;
             case WaitKind::Frames:
                 due = !endOfFrame && static_cast<double>(frame) >= t->until;
@@ -783,7 +790,7 @@ void Engine::RunInvokes() {
             inv->cancelled = true;
             continue;
         }
-        if (frame <= inv->frame || Time::SinceStart() < inv->due - 1e-9) continue;
+        if (frame <= inv->frame || Time::SinceStart() < inv->due - kDueSlack) continue;
         if (inv->interval > 0.0) {
             inv->due += inv->interval;
             inv->frame = frame;
@@ -812,7 +819,7 @@ void Engine::RunDelayedDestroys() {
     for (size_t i = 0; i < delayedDestroys_.size(); ++i) {
         DelayedDestroyEntry& d = delayedDestroys_[i];
         if (!d.target) continue;
-        if (frame <= d.frame || now < d.due - 1e-9) {
+        if (frame <= d.frame || now < d.due - kDueSlack) {
             if (kept != i) delayedDestroys_[kept] = d;
             ++kept;
             continue;

@@ -59,6 +59,31 @@ TEST_F(RoutineTest, ScaledAndUnscaledWaitsUnderTimeScale) {
     }
 }
 
+// Delays are floats (0.15f is a hair over 0.15 s) and the clock a double: a delay of a whole
+// number of frames falls due in its frame, not one frame late.
+TEST_F(RoutineTest, DelaysOfWholeFramesFallDueInTheirFrame) {
+    struct Waiter : Behaviour {
+        int resumedAt = -1;
+        Routine Wait(float seconds, int* frame) {
+            co_await WaitSeconds{seconds};
+            resumedAt = *frame;
+        }
+    };
+    const std::pair<float, int> cases[] = {{0.05f, 3}, {0.1f, 6}, {0.15f, 9}, {1.3f, 78}};
+    for (const auto& [delay, frames] : cases) {
+        auto* h = SceneObject::Create("H")->AddComponent<Waiter>();
+        int frame = 0;
+        int invokedAt = -1;
+        h->Invoke("call", delay, [&] { invokedAt = frame; });
+        h->StartRoutine(h->Wait(delay, &frame));
+        for (frame = 1; frame <= frames + 2; ++frame) engine_->Frame(1.0 / 60);  // as the game runs
+        EXPECT_EQ(invokedAt, frames) << delay;
+        EXPECT_EQ(h->resumedAt, frames) << delay;
+        Destroy(h->Owner());
+        Frames(1);
+    }
+}
+
 TEST_F(RoutineTest, StopsOnDeactivationAndByHandleButNotOnBehaviourDisable) {
     auto* h = SceneObject::Create("H")->AddComponent<Host>();
     h->StartRoutine(h->Count(0.1f, false, 1000));
