@@ -304,6 +304,9 @@ private:
     std::vector<ColliderProxy*> slots_;
     std::vector<int> freeSlots_;
     std::vector<ColliderProxy*> active_;
+    // Colliders taken out because their object was marked for destruction. An object moved
+    // out from under a dying parent before the frame ends is saved, and its colliders return.
+    std::vector<Ref<Collider>> outWhileDying_;
     uint32_t nextSerial_ = 1;
     uint64_t destroyMarksAtSync_ = 0;  // Engine::DestroyMarks() when the last sync began
     int dynamicCount_ = 0;  // bodies Bullet simulates

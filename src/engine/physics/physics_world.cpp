@@ -331,6 +331,7 @@ void World::Poll(ColliderProxy* p) {
     if (c->IsDestroying() || p->owner->IsDestroying()) {
         // Gone for contacts at once; the life-cycle calls at the frame's end only tidy up.
         Remove(c);
+        outWhileDying_.emplace_back(c);
         return;
     }
     const Collider::ShapeParams sp = c->Shape();
@@ -494,6 +495,21 @@ void World::SyncOne(ColliderProxy* p) {
 }
 
 void World::SyncPoses() {
+    if (!outWhileDying_.empty()) {
+        // Destroyed since (the Ref is then null), still dying (kept), or saved: back in the
+        // world if it is still enabled.
+        size_t kept = 0;
+        for (const Ref<Collider>& ref : outWhileDying_) {
+            Collider* c = ref.Get();
+            if (!c) continue;
+            if (c->IsDestroying() || c->Owner()->IsDestroying()) {
+                outWhileDying_[kept++] = ref;
+            } else if (c->IsActiveAndEnabled()) {
+                Add(c);
+            }
+        }
+        outWhileDying_.resize(kept);
+    }
     destroyMarksAtSync_ = Engine::DestroyMarks();
     dynamicCount_ = 0;
     planar_.clear();

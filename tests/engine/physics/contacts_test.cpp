@@ -192,6 +192,26 @@ TEST_F(PhysicsTest, DestroyingTheOtherInsideAContactCall) {
     EXPECT_EQ(Rec(trap).Pattern(), "enter A, enter B");
 }
 
+// A child taken out from under a parent that is being destroyed lives on (as a weapon taken
+// off a dying holder would), and so do its contacts, though a step ran while it was marked.
+TEST_F(PhysicsTest, AChildSavedFromADyingParentKeepsItsContacts) {
+    SceneObject* holder = Box("Holder", {0, 0, -5}, {1, 1, 1}, false);
+    SceneObject* piece = Sphere("Piece", {0, 0, -5}, 0.2f, false, Body::Kinematic);
+    piece->GetTransform()->SetParent(holder->GetTransform());
+    SceneObject* zone = Box("Zone", {0, 0, 0}, {3, 2, 1}, true);
+    Steps(1);
+    Destroy(holder);
+    Steps(1);  // the piece is out of the world while it is marked
+    piece->GetTransform()->SetParent(nullptr);
+    piece->GetTransform()->SetPosition({0, 0, 0});
+    Steps(1);
+    EXPECT_EQ(Rec(zone).Pattern(), "enter Piece");
+    engine.Frame(0.0f);  // the holder goes; the piece stays
+    Steps(1);
+    EXPECT_EQ(Rec(zone).Pattern(), "enter Piece, stay Piece");
+    EXPECT_TRUE(piece->GetComponent<Collider>()->InWorld());
+}
+
 // The first unit's call destroys the trigger itself: the trigger's own call for that pair and
 // every later pair with it are skipped.
 TEST_F(PhysicsTest, DestroyingTheTriggerInsideAContactCall) {
