@@ -9,6 +9,7 @@
 
 #include "data/data_manager.h"
 #include "data/log_capture.h"
+#include "engine/assets/json_mapper.h"
 
 using game::DataManager;
 using game::GameData;
@@ -185,10 +186,14 @@ TEST(RewardConfigTest, FailShareRoundsHalfToEven) {
 
 TEST(GameDataLoadTest, UnusableTextGivesNoDataAndANamedError) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* reason;
     };
+    // Far deeper than any data of the game: copying or printing it would overflow the stack.
+    const std::string deep =
+        "{\"levels\": [], \"HP\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
     const Case cases[] = {
+        {deep, "nested deeper than 256 arrays and objects at byte 277"},
         {"", "the text is empty"},
         {"  \n", "the text is empty"},
         {"{\"levels\": [", "not valid JSON"},
@@ -200,12 +205,21 @@ TEST(GameDataLoadTest, UnusableTextGivesNoDataAndANamedError) {
         LogCapture log;
         std::vector<std::string> problems;
         auto gd = DataManager::GetInstance().ReadGameData(c.text, "game_data", &problems);
-        EXPECT_FALSE(gd.has_value()) << c.text;
-        ASSERT_EQ(log.Errors().size(), 1u) << c.text;
+        EXPECT_FALSE(gd.has_value()) << c.reason;
+        ASSERT_EQ(log.Errors().size(), 1u) << c.reason;
         EXPECT_EQ(log.Errors()[0].rfind("game_data: ", 0), 0u) << log.Errors()[0];
         EXPECT_NE(log.Errors()[0].find(c.reason), std::string::npos) << log.Errors()[0];
         EXPECT_EQ(problems.size(), 1u);
     }
+}
+
+TEST(GameDataLoadTest, BracketsInsideTextAreNotNesting) {
+    // An escaped quote does not end the text early.
+    const std::string text = "{\"levels\": [], \"note\": \"\\\"" + std::string(1000, '[') + "\"}";
+    std::string error;
+    const auto j = engine::ParseJson(text, &error);
+    ASSERT_TRUE(j.has_value()) << error;
+    EXPECT_EQ((*j)["note"].get<std::string>().size(), 1001u);
 }
 
 TEST(GameDataLoadTest, MissingFileIsReportedWithItsPath) {

@@ -21,8 +21,11 @@ using Json = nlohmann::json;
 // designer reads what is wrong and where, not the exception's id.
 std::string CleanJsonMessage(const std::string& what);
 
+// Deepest nesting of arrays and objects a text may have.
+inline constexpr size_t kMaxJsonDepth = 256;
+
 // Parses `text`; on failure returns nullopt and, when `error` is given, sets it to a message with
-// the byte offset of the fault.
+// the byte offset of the fault. Text nested deeper than kMaxJsonDepth is refused.
 std::optional<Json> ParseJson(std::string_view text, std::string* error = nullptr);
 
 template <class T>

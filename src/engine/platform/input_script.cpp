@@ -5,9 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
+#include "engine/assets/json_mapper.h"
 
 namespace engine {
 namespace {
@@ -33,6 +34,14 @@ std::string Number(double v) {
     return ss.str();
 }
 
+// A type name in quotes. Built by appending: GCC 12 warns falsely (-Wrestrict) on "\"" + name.
+std::string Quoted(const Json& name) {
+    std::string out(1, '"');
+    out += name.get_ref<const std::string&>();
+    out += '"';
+    return out;
+}
+
 }  // namespace
 
 std::vector<ScriptEvent> InputScript::Parse(const std::string& file, const std::string& text,
@@ -49,11 +58,12 @@ std::vector<ScriptEvent> InputScript::Parse(const std::string& file, const std::
     while (std::getline(in, line)) {
         ++lineNo;
         if (IsBlank(line)) continue;
-        nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_discarded() || !j.is_object()) {
+        const std::optional<Json> parsed = ParseJson(line);
+        if (!parsed || !parsed->is_object()) {
             fail("not a JSON object");
             continue;
         }
+        const Json& j = *parsed;
         ScriptEvent ev;
         ev.line = lineNo;
         auto t = j.find("t");
@@ -87,7 +97,7 @@ std::vector<ScriptEvent> InputScript::Parse(const std::string& file, const std::
             ev.hasPosition = true;
             ev.position = {x->get<float>(), y->get<float>()};
         } else if (ev.type == TouchEventType::Down || ev.type == TouchEventType::Move) {
-            fail("\"" + type->get<std::string>() + "\" needs \"x\" and \"y\"");
+            fail(Quoted(*type) + " needs \"x\" and \"y\"");
             continue;
         }
         if (!out.empty() && ev.t < lastT) {
@@ -99,7 +109,7 @@ std::vector<ScriptEvent> InputScript::Parse(const std::string& file, const std::
             continue;
         }
         if (ev.type != TouchEventType::Down && !fingerDown) {
-            fail("\"" + type->get<std::string>() + "\" without a finger down");
+            fail(Quoted(*type) + " without a finger down");
             continue;
         }
         fingerDown = ev.type == TouchEventType::Down || ev.type == TouchEventType::Move;
