@@ -63,15 +63,26 @@ void UserInput::UserControl(bool isMaskUI) {
         return;
     }
     const engine::Touch& t = Input::GetTouch(0);
+    // Finger numbers are reused: a new press is a new finger even under the same number.
+    if (t.phase == engine::TouchPhase::Began) anchoredFinger_ = -1;
     if (IsOverUi(t.position) && isMaskUI) return;
+    // A finger that went down over the interface and slid off it starts where it is now, as the
+    // mouse does: its moves would otherwise be measured from where the last finger lifted.
+    const auto anchor = [&] {
+        if (anchoredFinger_ == t.fingerId) return;
+        anchoredFinger_ = t.fingerId;
+        Call(controlStart, t.position);
+    };
     switch (t.phase) {
         case engine::TouchPhase::Began:
-            Call(controlStart, t.position);
+            anchor();
             break;
         case engine::TouchPhase::Moved:
+            anchor();
             Call(controlMove, t.position);
             break;
         case engine::TouchPhase::Stationary:
+            anchor();
             Call(controlStationary, t.position);
             break;
         case engine::TouchPhase::Ended:

@@ -30,6 +30,8 @@ class UserInput {
     static bool IsOverUi(glm::vec2 p);
     // Whether the press now held has reported where it is (a start) since the button went down.
     bool pressAnchored_ = false;
+    // The finger of touch 0 whose press has reached `controlStart`, -1 for none.
+    int anchoredFinger_ = -1;
 };
 
 }  // namespace game

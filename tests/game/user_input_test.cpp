@@ -67,7 +67,26 @@ TEST_F(UserInputTest, TouchesOverTheInterfaceAreHeldBackOnlyWhileMasked) {
     Input::QueueTouch(TouchEventType::Down, 0, {100, 500});
     EXPECT_EQ(Frame(true), "");
     Input::QueueTouch(TouchEventType::Move, 0, {110, 500});
-    EXPECT_EQ(Frame(false), "move");
+    EXPECT_EQ(Frame(false), "start move");  // its press was held back: it starts here
+}
+
+TEST_F(UserInputTest, ATouchThatSlidesOffTheInterfaceStartsWhereItLeavesIt) {
+    Input::QueueTouch(TouchEventType::Down, 0, {100, 500});
+    EXPECT_EQ(Frame(), "start");
+    // Lifted over the interface: the end is held back, so the drag is still open.
+    overUi = true;
+    Input::QueueTouch(TouchEventType::Move, 0, {150, 60});
+    Frame();
+    Input::QueueTouch(TouchEventType::Up, 0, {150, 60});
+    EXPECT_EQ(Frame(), "");
+    // The next finger (the same number) goes down on the interface and slides off it.
+    Input::QueueTouch(TouchEventType::Down, 0, {150, 60});
+    EXPECT_EQ(Frame(), "");
+    overUi = false;
+    Input::QueueTouch(TouchEventType::Move, 0, {160, 700});
+    EXPECT_EQ(Frame(), "start move");
+    Input::QueueTouch(TouchEventType::Move, 0, {170, 700});
+    EXPECT_EQ(Frame(), "move");
 }
 
 TEST_F(UserInputTest, TheMouseStartsOnPressAndReportsMoveOrStillEachFrame) {
