@@ -36,6 +36,11 @@ bool ReadFloats(const Json& j, float* out, int n, FieldContext& ctx) {
             ctx.Error("expected an array of " + std::to_string(n) + " numbers");
             return false;
         }
+        if (!FloatFits(j[i])) {
+            ctx.Error("number " + std::to_string(i + 1) +
+                      " is beyond the range of a float (about 3.4e38)");
+            return false;
+        }
         out[i] = j[i].get<float>();
     }
     return true;

@@ -76,7 +76,7 @@ struct FieldCodec<bool> {
             return true;
         }
         if (j.is_number_integer()) {
-            out = j.get<int>() != 0;
+            out = j.is_number_unsigned() ? j.get<uint64_t>() != 0 : j.get<int64_t>() != 0;
             return true;
         }
         ctx.Error("expected true or false");
@@ -96,6 +96,13 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
                 ctx.Error("expected a whole number");
                 return false;
             }
+            if (!WholeNumberFits<T>(j)) {
+                ctx.Error("expected a whole number " + WholeNumberRange<T>());
+                return false;
+            }
+        } else if (!FloatFits(j)) {
+            ctx.Error("the number is beyond the range of a float (about 3.4e38)");
+            return false;
         }
         out = j.get<T>();
         return true;
@@ -105,7 +112,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static bool Read(const Json& j, T& out, FieldContext& ctx) {
-        if (!j.is_number_integer()) {
+        if (!j.is_number_integer() || !WholeNumberFits<int>(j)) {
             ctx.Error("expected the enumeration's value as a whole number");
             return false;
         }

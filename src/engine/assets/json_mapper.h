@@ -7,9 +7,13 @@
 // it and carry on with what it has.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +31,32 @@ inline constexpr size_t kMaxJsonDepth = 256;
 // Parses `text`; on failure returns nullopt and, when `error` is given, sets it to a message with
 // the byte offset of the fault. Text nested deeper than kMaxJsonDepth is refused.
 std::optional<Json> ParseJson(std::string_view text, std::string* error = nullptr);
+
+// Whether `j` is a whole number that `T` holds as it is (no wrap-around on the way in).
+template <class T>
+bool WholeNumberFits(const Json& j) {
+    using Limits = std::numeric_limits<T>;
+    if (j.is_number_unsigned()) return j.get<uint64_t>() <= static_cast<uint64_t>(Limits::max());
+    if (!j.is_number_integer()) return false;
+    const int64_t v = j.get<int64_t>();
+    if constexpr (std::is_signed_v<T>) {
+        return v >= static_cast<int64_t>(Limits::min()) && v <= static_cast<int64_t>(Limits::max());
+    } else {
+        return v >= 0 && static_cast<uint64_t>(v) <= static_cast<uint64_t>(Limits::max());
+    }
+}
+
+// Whether `j` is a number a float holds without becoming infinite.
+inline bool FloatFits(const Json& j) {
+    return j.is_number() && std::abs(j.get<double>()) <= std::numeric_limits<float>::max();
+}
+
+// The range a whole-number field takes, for error messages: "from -2147483648 to 2147483647".
+template <class T>
+std::string WholeNumberRange() {
+    return "from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+           std::to_string(std::numeric_limits<T>::max());
+}
 
 template <class T>
 std::optional<T> FromJson(const Json& j, std::string* error = nullptr) {

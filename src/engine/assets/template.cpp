@@ -40,6 +40,10 @@ struct Parser {
             Error(ptr, "expected an array of 3 numbers");
             return false;
         }
+        if (!FloatFits(j[0]) || !FloatFits(j[1]) || !FloatFits(j[2])) {
+            Error(ptr, "a number is beyond the range of a float (about 3.4e38)");
+            return false;
+        }
         out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
         return true;
     }
@@ -61,7 +65,7 @@ struct Parser {
             } else if (key == "tag") {
                 n.hasTag = String(v, kp, n.tag);
             } else if (key == "layer") {
-                if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() <= 31) {
+                if (WholeNumberFits<int>(v) && v.get<int>() >= 0 && v.get<int>() <= 31) {
                     n.layer = v.get<int>();
                     n.hasLayer = true;
                 } else {

@@ -90,7 +90,7 @@ std::vector<ScriptEvent> InputScript::Parse(const std::string& file, const std::
         auto y = j.find("y");
         const bool hasX = x != j.end(), hasY = y != j.end();
         if (hasX || hasY) {
-            if (!hasX || !hasY || !x->is_number() || !y->is_number()) {
+            if (!hasX || !hasY || !FloatFits(*x) || !FloatFits(*y)) {
                 fail("\"x\" and \"y\" must both be numbers of pixels");
                 continue;
             }

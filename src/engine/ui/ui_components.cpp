@@ -37,7 +37,7 @@ bool ReadColor(const Json& j, glm::vec4& out, FieldContext& ctx) {
     if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
         float v[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         for (size_t i = 0; i < j.size(); ++i) {
-            if (!j[i].is_number()) {
+            if (!FloatFits(j[i])) {
                 ctx.Error("expected colour channels as numbers 0..1");
                 return false;
             }
@@ -52,7 +52,7 @@ bool ReadColor(const Json& j, glm::vec4& out, FieldContext& ctx) {
 
 template <class E>
 bool ReadEnum(const Json& j, E& out, FieldContext& ctx, const std::vector<std::pair<const char*, E>>& names) {
-    if (j.is_number_integer()) {
+    if (WholeNumberFits<int>(j)) {
         const int v = j.get<int>();
         for (const auto& [name, value] : names) {
             if (static_cast<int>(value) == v) {

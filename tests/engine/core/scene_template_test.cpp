@@ -18,6 +18,8 @@ struct Linker : Behaviour {
     Ref<Transform> self;
     std::vector<Ref<SceneObject>> targets;
     int count = 0;
+    float speed = 1.0f;
+    bool on = false;
     TemplateRef spawn;
     bool labelSeenInCreate = false;
     void OnCreate() override { labelSeenInCreate = static_cast<bool>(label); }
@@ -33,6 +35,8 @@ protected:
             .Field("self", &Linker::self)
             .Field("targets", &Linker::targets)
             .Field("count", &Linker::count)
+            .Field("speed", &Linker::speed)
+            .Field("on", &Linker::on)
             .Field("spawn", &Linker::spawn);
         Assets::TakeErrors();
     }
@@ -75,6 +79,42 @@ TEST_F(SceneTemplateTest, ReferencesAndNestedTemplatesResolveBeforeCreation) {
     // Inactive nested units are not created until activated.
     auto* second = squad->GetTransform()->Find("Second")->Owner()->GetComponent<Linker>();
     EXPECT_FALSE(second->labelSeenInCreate);
+}
+
+TEST_F(SceneTemplateTest, NumbersBeyondAFieldsTypeAreRefusedNotWrapped) {
+    struct Case {
+        const char* object;  // the inline template's root, without its braces
+        const char* where;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"("components":[{"type":"Linker","count":4294967298}])", "(Linker).count",
+         "expected a whole number from -2147483648 to 2147483647"},
+        {R"("components":[{"type":"Linker","count":2147483648}])", "(Linker).count",
+         "expected a whole number from -2147483648 to 2147483647"},
+        {R"("components":[{"type":"Linker","count":-2147483649}])", "(Linker).count",
+         "expected a whole number from -2147483648 to 2147483647"},
+        {R"("components":[{"type":"Linker","speed":1e39}])", "(Linker).speed",
+         "beyond the range of a float"},
+        {R"("layer":4294967304,"components":[{"type":"Linker"}])", "/layer",
+         "expected a layer number from 0 to 31"},
+        {R"("position":[0,1e39,0],"components":[{"type":"Linker"}])", "/position",
+         "beyond the range of a float"},
+    };
+    for (const Case& c : cases) {
+        auto t = Template::Parse("inline", std::string("{") + c.object + "}");
+        SceneObject* o = Instantiate(t.get());
+        ASSERT_NE(o, nullptr) << c.object;
+        EXPECT_TRUE(HasError(Assets::TakeErrors(), c.where, c.error)) << c.object;
+        const Linker* link = o->GetComponent<Linker>();
+        EXPECT_EQ(link->count, 0) << c.object;
+        EXPECT_EQ(link->speed, 1.0f) << c.object;
+        EXPECT_EQ(o->Layer(), 0) << c.object;
+        EXPECT_EQ(o->GetTransform()->LocalPosition(), glm::vec3(0.0f)) << c.object;
+    }
+    // A flag written as a large number is still true (2^32 is not 0 once cut to 32 bits).
+    auto t = Template::Parse("inline", R"({"components":[{"type":"Linker","on":4294967296}]})");
+    EXPECT_TRUE(Instantiate(t.get())->GetComponent<Linker>()->on);
 }
 
 TEST_F(SceneTemplateTest, BrokenPiecesAreReportedWithFileAndPathAndTheRestIsBuilt) {
