@@ -685,8 +685,11 @@ void PlayerGroupControl::Supplement() {
 }
 
 engine::Routine PlayerGroupControl::MoveToPlace(engine::Ref<RoleControl> member, glm::vec3 place) {
+    // Several losses in one frame each close a hole, and the farthest unit may be the same one
+    // each time: it then walks to the newest place alone (two pulls would hold it between both).
+    const uint32_t token = member ? ++member->pullToken : 0;
     while (true) {
-        if (isFight || !member || member->isDie) co_return;
+        if (isFight || !member || member->isDie || member->pullToken != token) co_return;
         engine::Transform* t = member->GetTransform();
         if (CrowdFormation::DistanceXZ(t->LocalPosition(), place) < 0.02f) co_return;
         t->SetLocalPosition(

@@ -498,6 +498,7 @@ void RoleControl::Renew() {
     if (parent) parent->ReduceMember(this);
     CancelInvoke(kDropDie);
     ++riseToken_;
+    ++pullToken;
     engine::Transform* t = GetTransform();
     for (const auto* fx : {&dieFx, &smokeFx}) {
         if (!*fx) continue;

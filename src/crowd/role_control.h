@@ -100,6 +100,9 @@ class RoleControl : public engine::Behaviour {
     const engine::Mesh* roleMesh = nullptr;
     const engine::Material* material = nullptr;
     std::string lastTrigger;
+    // Bumped by every new pull into the crowd's formation and by a recycle: the routine of an
+    // older pull sees it and ends, so one unit is never pulled towards two places at once.
+    uint32_t pullToken = 0;
 
     void OnCreate() override;
     void OnEnable() override;

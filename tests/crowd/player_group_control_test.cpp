@@ -280,6 +280,21 @@ TEST_F(CrowdTest, AHoleIsClosedByTheOutermostUnit) {
     // where physics nudged a neighbour; so only the distance to the centre is checked.
 }
 
+TEST_F(CrowdTest, SeveralLossesInOneFrameStillPullTheOutermostUnitAtWalkingPace) {
+    PlayerGroupControl* crowd = MakeCrowd(12);
+    RoleControl* far = crowd->roleGroup[11].Get();
+    const glm::vec3 from(0.0f, 0.0f, -2.9f);
+    far->GetTransform()->SetLocalPosition(from);
+    // Each loss closes a hole, and each time the same unit is the outermost.
+    for (int i = 1; i <= 3; ++i) crowd->roleGroup[i]->Die(false);
+    Seconds(0.1f);
+    const float walked = CrowdFormation::DistanceXZ(far->GetTransform()->LocalPosition(), from);
+    EXPECT_GT(walked, 0.3f);
+    // 10 a second, not once per pull (before, it walked the whole 2.9 in this time). Only in
+    // the frame of the losses does each pull take its first step.
+    EXPECT_LT(walked, 1.4f);
+}
+
 TEST_F(CrowdTest, TheCrowdWearsTheChosenSkinAndItsDeathEffect) {
     engine::SceneObject* shop = engine::SceneObject::Create("CanvasShopping");
     auto* ui = shop->AddComponent<ShoppingUI>();
