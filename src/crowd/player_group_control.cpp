@@ -362,6 +362,13 @@ void PlayerGroupControl::AddNewMember(RoleControl* member, bool isInit) {
     member->SetParent(this);
     member->Owner()->SetLayer(kUnitLayer);
     roleGroup.emplace_back(member);
+    // A crowd whose leader died with no one left to take over gets its next unit as leader:
+    // the leader is the one that takes gates and pickups for the crowd.
+    if (!role || role->isDie || role->parent.Get() != this) {
+        RoleControl* old = role.Get();
+        member->Lead(true, old);
+        role = member;
+    }
     CheckRoleRange(member);
     if (!isFight && !isInit) ShowPopup(true);
     UpdateText();
@@ -496,6 +503,9 @@ engine::Routine PlayerGroupControl::MultipleRoleRoutine(engine::Ref<RoleControl>
     co_await engine::WaitSeconds{0.01f};
     for (int i = 0; i < t - 1; ++i) {
         if (i > 0) co_await engine::WaitSeconds{0.05f};
+        // The last unit died before its clones came: the level is lost, and a lost crowd
+        // gets no new units standing on the track.
+        if (isFail) co_return;
         if (GetGroupCount() >= limitMaxRoles) {
             // Refills since the gate already filled the crowd: the clone waits in the reserve.
             currentHideRoles = CrowdGrowth::GrowReserve(currentHideRoles, 1);

@@ -172,6 +172,28 @@ TEST_F(CrowdTest, AnEmptiedCrowdKeepsItsLeaderReferenceAndLosesTheLevel) {
     EXPECT_FALSE(crowd->Enabled());  // the result: the crowd's per-frame work is off
 }
 
+TEST_F(CrowdTest, AUnitDyingBeforeItsClonesComeLosesTheLevelWithNoCloneLeft) {
+    PlayerGroupControl* crowd = MakeCrowd(1);
+    crowd->isMove = true;
+    crowd->MultipleGroup(3);
+    crowd->role->Die(false);  // a trap just behind the gate
+    Seconds(0.5f);
+    EXPECT_EQ(crowd->GetGroupCount(), 0);
+    EXPECT_TRUE(crowd->isFail);
+}
+
+TEST_F(CrowdTest, AUnitJoiningACrowdWhoseLeaderDiedLeadsIt) {
+    PlayerGroupControl* crowd = MakeCrowd(1);
+    RoleControl* old = crowd->role.Get();
+    crowd->isFight = true;  // in the boss phase a lost leader has no successor picked
+    old->Die(false);
+    crowd->isFight = false;
+    RoleControl* clone = crowd->SpawnClone({0.0f, 0.0f, 0.0f}, 0.0f);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_TRUE(crowd->role == clone);
+    EXPECT_TRUE(clone->isLead);
+}
+
 // A clone placed inside the disc stays where it was put, however far the crowd has run: the
 // pull-in is for members outside the disc.
 TEST_F(CrowdTest, AClonePlacedInsideTheDiscStaysWhereItIsPut) {
