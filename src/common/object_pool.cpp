@@ -59,6 +59,12 @@ void ObjectPool::Remove(SceneObject* go) {
         return;
     }
     if (static_cast<int>(objQueue.size()) > maxCount) {
+        // Idle objects of an unloaded scene are gone but still counted: they make no room.
+        std::erase_if(objQueue, [](const engine::Ref<SceneObject>& r) {
+            return !r || r->IsDestroying();
+        });
+    }
+    if (static_cast<int>(objQueue.size()) > maxCount) {
         engine::Destroy(go);
         return;
     }

@@ -100,4 +100,22 @@ TEST_F(ObjectPoolTest, IdleObjectsKilledByASceneReloadAreReplacedByFreshCopies) 
     EXPECT_TRUE(pool_->objQueue.empty());
 }
 
+TEST_F(ObjectPoolTest, AFullQueueOfTheOldScenesDeadObjectsStillTakesNewOnes) {
+    std::vector<SceneObject*> taken;
+    for (int i = 0; i < 301; ++i) taken.push_back(Take());
+    for (SceneObject* o : taken) Give(o);
+    ASSERT_EQ(pool_->objQueue.size(), 301u);
+    SceneManager::ReloadActiveScene();
+    engine_->Frame(1.0f / 60);
+    // The next scene's units come back: one taken from the pool (which used up a dead entry)
+    // and one the scene placed itself, as a level places its crowd's first unit.
+    Ref<SceneObject> fromPool(Take());
+    Ref<SceneObject> placed(Instantiate(std::string_view("P/Unit")));
+    Give(fromPool.Get());
+    Give(placed.Get());
+    engine_->Frame(1.0f / 60);
+    EXPECT_TRUE(fromPool && placed) << "kept idle, not destroyed";
+    EXPECT_EQ(pool_->objQueue.size(), 2u);
+}
+
 }  // namespace
