@@ -204,7 +204,7 @@ OpenResult LoadRows(sqlite3* db, const std::string& path,
             (*out)[std::move(key)] = st.Text(3);
             continue;
         }
-        static constexpr const char* kTypeNames[] = {"int", "float", "string"};
+        static constexpr const char* kTypeNames[] = {"an int", "a float", "a string"};
         if (type < kInt || type > kString) {
             spdlog::error("Preferences file {}: key '{}' has the unknown type code {}; ignoring it",
                           path, key, type);
@@ -215,7 +215,7 @@ OpenResult LoadRows(sqlite3* db, const std::string& path,
                 path, key, static_cast<long long>(sqlite3_column_int64(s, 3)));
         } else {
             spdlog::error(
-                "Preferences file {}: key '{}' is an {} but holds a stored {} value; ignoring it",
+                "Preferences file {}: key '{}' is {} but holds a stored {} value; ignoring it",
                 path, key, kTypeNames[type], storage);
         }
     }

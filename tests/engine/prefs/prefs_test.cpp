@@ -362,7 +362,7 @@ TEST_F(PrefsTest, RowsThatDoNotFitTheirTypeAreSkipped) {
                "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
                " WITHOUT ROWID;"
                "INSERT INTO prefs VALUES ('good', 0, 5), ('huge', 0, 9999999999),"
-               " ('textint', 0, 'seven'), ('oddtype', 9, 1);");
+               " ('textint', 0, 'seven'), ('oddtype', 9, 1), ('blobtext', 2, x'00ff');");
     ASSERT_TRUE(Prefs::Open(dir_.string()));
     EXPECT_EQ(Prefs::GetInt("good"), 5);
     EXPECT_FALSE(Prefs::HasKey("huge"));
@@ -373,6 +373,9 @@ TEST_F(PrefsTest, RowsThatDoNotFitTheirTypeAreSkipped) {
               std::string::npos)
         << Log();
     EXPECT_NE(Log().find("'textint' is an int but holds a stored text value"), std::string::npos)
+        << Log();
+    EXPECT_NE(Log().find("'blobtext' is a string but holds a stored blob value"),
+              std::string::npos)
         << Log();
     EXPECT_NE(Log().find("'oddtype' has the unknown type code 9"), std::string::npos) << Log();
     EXPECT_TRUE(DamagedCopies(dir_).empty());
