@@ -41,4 +41,16 @@ std::string RecordReader::Join(const std::string& path, std::string_view key) {
     return path.empty() ? std::string(key) : path + "." + std::string(key);
 }
 
+std::string RecordReader::Shown(const engine::Json& value) {
+    constexpr size_t kLongest = 200;
+    std::string text = value.dump();
+    if (text.size() > kLongest) {
+        size_t cut = kLongest;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text.resize(cut);
+        text += "...";
+    }
+    return text;
+}
+
 }  // namespace game

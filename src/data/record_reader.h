@@ -50,6 +50,9 @@ class RecordReader {
     // `given` said; floats compare as the 32-bit floats they are read into.
     static bool SameValue(const engine::Json& given, const engine::Json& read);
     static std::string Join(const std::string& path, std::string_view key);
+    // A value as JSON for a message, cut after 200 characters: a wrong array of a million
+    // numbers is named, not printed whole.
+    static std::string Shown(const engine::Json& value);
 
   private:
     std::string resource_;
@@ -91,12 +94,12 @@ T RecordReader::Record(const engine::Json& j, const std::string& path,
         std::string error;
         auto record = engine::FromJson<T>(trial, &error);
         if (!record) {
-            Problem(where, CleanMessage(error) + " (found " + found->dump() + ")");
+            Problem(where, CleanMessage(error) + " (found " + Shown(*found) + ")");
             continue;
         }
         const engine::Json read = engine::Json(*record)[key];
         if (!SameValue(*found, read)) {
-            Problem(where, found->dump() +
+            Problem(where, Shown(*found) +
                                " cannot be held exactly (whole 32-bit numbers "
                                "expected); using " +
                                it.value().dump());

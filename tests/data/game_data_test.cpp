@@ -273,6 +273,17 @@ TEST(GameDataLoadTest, BadValuesAreNamedAndTheRestIsKept) {
     }
 }
 
+TEST(GameDataLoadTest, AHugeWrongValueIsNamedNotPrintedWhole) {
+    std::string doors = "[2.5";
+    for (int i = 0; i < 100000; ++i) doors += ", 2.5";
+    doors += "]";
+    std::vector<std::string> problems;
+    Parsed(SoundText("/mapDatas/0/multipleDoors", doors), &problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("mapDatas[0].multipleDoors: [2.5,2.5,"), std::string::npos);
+    EXPECT_LT(problems[0].size(), 400u) << problems[0].substr(0, 400);
+}
+
 TEST(GameDataLoadTest, OneBrokenFieldKeepsTheRestOfItsRecord) {
     GameData gd = Parsed(SoundText("/mapDatas/0/enermyGroups", "\"many\""));
     const game::MapData* map = gd.FindMap(1);
