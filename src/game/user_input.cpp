@@ -37,8 +37,13 @@ void UserInput::UserControl(bool isMaskUI) {
     if (Input::TouchCount() == 0) {
         const glm::vec2 m = Input::MousePosition();
         const glm::vec3 p(m, 0.0f);
-        if (Input::GetMouseButtonDown(0)) pressAnchored_ = false;
-        if (Input::GetMouseButton(0) && (!IsOverUi(m) || !isMaskUI)) {
+        if (Input::GetMouseButtonDown(0)) {
+            pressAnchored_ = false;
+            pressSeen_ = true;
+        } else if (!Input::GetMouseButton(0)) {
+            pressSeen_ = false;
+        }
+        if (Input::GetMouseButton(0) && pressSeen_ && (!IsOverUi(m) || !isMaskUI)) {
             if (!moving) {
                 moving = true;
                 Call(controlStart, m);

@@ -30,6 +30,9 @@ class UserInput {
     static bool IsOverUi(glm::vec2 p);
     // Whether the press now held has reported where it is (a start) since the button went down.
     bool pressAnchored_ = false;
+    // Whether this reader saw the held button go down. A button held since before the reader
+    // began (pressed on the loading screen) is not a press, as a finger already down is not.
+    bool pressSeen_ = false;
     // The finger of touch 0 whose press has reached `controlStart`, -1 for none.
     int anchoredFinger_ = -1;
 };

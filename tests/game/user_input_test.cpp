@@ -129,6 +129,19 @@ TEST_F(UserInputTest, AMouseReleaseOverTheInterfaceDoesNotEndTheDrag) {
     EXPECT_EQ(Frame(), "start move");
 }
 
+TEST_F(UserInputTest, AButtonHeldSinceBeforeTheReaderIsNotAPress) {
+    // Pressed on the loading screen, before the play scene's reader was asked.
+    Input::QueueMouseButton(0, true, {200, 400});
+    Input::Update();
+    EXPECT_EQ(Frame(), "");
+    Input::QueueMouseMove({250, 400});
+    EXPECT_EQ(Frame(), "");
+    Input::QueueMouseButton(0, false, {250, 400});
+    Frame();
+    Input::QueueMouseButton(0, true, {250, 400});
+    EXPECT_EQ(Frame(), "start still");
+}
+
 TEST_F(UserInputTest, AMousePressOverTheInterfaceCountsOnlyWhenUnmasked) {
     overUi = true;
     Input::QueueMouseButton(0, true, {200, 400});
