@@ -115,8 +115,23 @@ bool Window::PumpEvents() {
             Screen::SetSize(dw, dh);
         }
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) HandleDesktopKey(e.key.keysym.sym, e.key.keysym.mod);
     }
     return !quit_;
+}
+
+// Desktop conveniences: F11 (or Alt+Enter) switches to full screen and back, Escape leaves it.
+// The game itself reads no keys; a phone has none of these.
+void Window::HandleDesktopKey(int key, int mods) {
+    const bool full = (SDL_GetWindowFlags(sdl_->window) & SDL_WINDOW_FULLSCREEN) != 0;
+    const bool altEnter = key == SDLK_RETURN && (mods & KMOD_ALT);
+    bool want = full;
+    if (key == SDLK_F11 || altEnter) want = !full;
+    if (key == SDLK_ESCAPE) want = false;
+    if (want == full) return;
+    if (SDL_SetWindowFullscreen(sdl_->window, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        log::Warn("window: cannot {} full screen: {}", want ? "enter" : "leave", SDL_GetError());
+    }
 }
 
 bool Window::WaitEvents(int timeoutMs) {

@@ -48,6 +48,7 @@ public:
 
 private:
     Window() = default;
+    void HandleDesktopKey(int key, int mods);
     struct Sdl;
     std::unique_ptr<Sdl> sdl_;
     bool gles_ = false;
