@@ -53,13 +53,10 @@ namespace {
 std::atomic<bool> g_stopRequested{false};
 extern "C" void RequestStop(int) { g_stopRequested = true; }
 
-// Whether `path` can be written, found before the run rather than after its last frame.
-bool CanWriteFile(const std::string& path, std::string& error) {
+// Whether `path` can be written, found before the run rather than after its last frame, and
+// without emptying a file that is there.
+bool CanWrite(const std::string& path, std::string& error) {
     const std::filesystem::path p(path);
-    if (p.extension() != ".png" && p.extension() != ".PNG") {
-        error = "the screenshot is a PNG image: name the file .png";
-        return false;
-    }
     const bool existed = std::filesystem::exists(p);
     {
         errno = 0;
@@ -72,6 +69,15 @@ bool CanWriteFile(const std::string& path, std::string& error) {
     }
     if (!existed) std::filesystem::remove(p);
     return true;
+}
+
+bool CanWriteScreenshot(const std::string& path, std::string& error) {
+    const std::filesystem::path p(path);
+    if (p.extension() != ".png" && p.extension() != ".PNG") {
+        error = "the screenshot is a PNG image: name the file .png";
+        return false;
+    }
+    return CanWrite(path, error);
 }
 
 // Where writing to `path` lands: links followed even when what they point at does not exist yet.
@@ -183,7 +189,7 @@ int RunApplication(int argc, char** argv) {
         std::fprintf(stderr, "--screenshot needs a frame to save: --frames 0 draws none\n");
         return 2;
     }
-    if (!opt.screenshotFile.empty() && !CanWriteFile(opt.screenshotFile, error)) {
+    if (!opt.screenshotFile.empty() && !CanWriteScreenshot(opt.screenshotFile, error)) {
         std::fprintf(stderr, "--screenshot %s: %s\n", opt.screenshotFile.c_str(), error.c_str());
         return 2;
     }
@@ -193,16 +199,24 @@ int RunApplication(int argc, char** argv) {
         std::fprintf(stderr, "%s; not starting\n", error.c_str());
         return 2;
     }
-    // Everything that can refuse the run is checked before anything is written.
+    // What can refuse the run is checked before anything is written; the trace is opened last,
+    // as opening it empties the file.
     if (!opt.inputFile.empty() && !engine::Input::LoadScript(opt.inputFile)) return 2;
-    if (!opt.traceFile.empty() && !engine::Trace::Open(opt.traceFile)) return 2;
+    if (!opt.traceFile.empty() && opt.traceFile != "-" && !CanWrite(opt.traceFile, error)) {
+        engine::Trace::Open(opt.traceFile);  // fails as the probe did, and says why
+        engine::Trace::Close();
+        return 2;
+    }
     if ((!engine::Prefs::Open(profile, opt.profileDir.empty()) || !engine::Prefs::Writable()) &&
         !opt.profileDir.empty()) {
         // An explicit profile that cannot be used would play without saving: refuse instead.
         std::fprintf(stderr, "--profile %s: the folder cannot be used for saves; not starting\n",
                      profile.c_str());
         engine::Prefs::Close();
-        engine::Trace::Close();
+        return 2;
+    }
+    if (!opt.traceFile.empty() && !engine::Trace::Open(opt.traceFile)) {
+        engine::Prefs::Close();
         return 2;
     }
     {

@@ -17,6 +17,7 @@
 
 #include "app/application.h"
 #include "app/options.h"
+#include "data/g.h"
 #include "engine/assets/assets.h"
 
 namespace {
@@ -136,7 +137,16 @@ TEST(Options, ARunNeverWritesOverWhatItKeepsOrReads) {
     EXPECT_EQ(RunGame({"--frames", "1", "--profile", profile, "--level", "11"}), 1);
     unsetenv("SDL_VIDEODRIVER");
     EXPECT_EQ(Contents(profile + "/prefs.db"), saves);
-    // A refused start in a new profile leaves no save behind at all.
+    // A run refused for its profile leaves the trace file it names as it was.
+    const std::string kept = dir + "kept.jsonl";
+    std::ofstream(kept) << "an earlier run's trace\n";
+    EXPECT_EQ(RunGame({"--headless", "--frames", "1", "--profile", script, "--trace", kept}), 2);
+    EXPECT_EQ(Contents(kept), "an earlier run's trace\n");
+    // A refused start in a new profile leaves no save behind at all, whatever refused it.
+    EXPECT_EQ(RunGame({"--headless", "--frames", "1", "--profile", dir + "q", "--level", "4",
+                       "--trace", dir + "folder/"}),
+              2);
+    EXPECT_FALSE(fs::exists(dir + "q/prefs.db"));
     EXPECT_EQ(RunGame({"--headless", "--frames", "1", "--profile", dir + "q", "--level", "4",
                        "--input", dir + "missing.jsonl"}),
               2);
@@ -153,6 +163,9 @@ TEST(Options, ARunWithNothingToPlayFails) {
     const std::vector<std::string> roots = engine::Assets::Roots();
     engine::Assets::AddRootFront(CROWDKEEP_TEST_DIR "/fixtures/no_levels");
     engine::Assets::ClearCache();
+    // As in a process of its own: game data that cannot be read keeps what was read before,
+    // here by an earlier run in this test program.
+    game::G::dc.gd = game::GameData{};
     const int rc = RunGame({"--headless", "--frames", "3600", "--profile", dir + "p", "--trace",
                             dir + "t.jsonl"});
     engine::Assets::SetRoots(roots);
