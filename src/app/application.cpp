@@ -324,7 +324,12 @@ int RunApplication(int argc, char** argv) {
         engine.Shutdown();
     }
     engine::Audio::Close();
-    engine::Prefs::Close();
+    if (!engine::Prefs::Close()) {
+        // Said once more at the end, as what the player loses: the run itself went on.
+        engine::log::Error("the saves could not be written to {}: this run's progress is lost",
+                           profile);
+        if (status == 0) status = 1;
+    }
     engine::Trace::Write("quit", {{"frames", frames}});
     // A bot must not take a cut-short trace for a whole run.
     if (!engine::Trace::Close() && status == 0) status = 1;

@@ -414,13 +414,15 @@ bool Prefs::Writable() {
     return S().db && !S().readOnly;
 }
 
-void Prefs::Close() {
+bool Prefs::Close() {
     Store& s = S();
+    bool saved = true;
     if (s.db) {
-        Save();
+        saved = Save();
         sqlite3_close_v2(s.db);
     }
     s = Store{};
+    return saved;
 }
 
 const std::string& Prefs::ProfileDir() {

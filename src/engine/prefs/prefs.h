@@ -23,7 +23,9 @@ public:
     // `orMemoryOnly` false: the caller will not go on without the file, and the log line does
     // not promise that it will.
     static bool Open(const std::string& profileDir, bool orMemoryOnly = true);
-    static void Close();  // Save()s first; then the store is empty and memory-only.
+    // Save()s first; then the store is empty and memory-only. False when that last save failed:
+    // the changes it held are lost.
+    static bool Close();
     static const std::string& ProfileDir();  // "" when memory-only.
     // Open, and changes can be written (not a read-only file or folder).
     static bool Writable();

@@ -232,6 +232,17 @@ TEST_F(PrefsTest, FailedSaveKeepsChangesForTheNextSave) {
     EXPECT_TRUE(Prefs::Save());
     Reopen();
     EXPECT_EQ(Prefs::GetInt("Money"), 20);
+
+    // Closing is the last chance: it says when the changes it held could not be written.
+    ASSERT_EQ(sqlite3_open(db_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    Prefs::SetInt("Money", 30);
+    EXPECT_FALSE(Prefs::Close());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_TRUE(Prefs::Open(dir_.string()));
+    EXPECT_EQ(Prefs::GetInt("Money"), 20);
+    EXPECT_TRUE(Prefs::Close());
 }
 
 TEST_F(PrefsTest, SavedValuesSurviveSigkill) {
