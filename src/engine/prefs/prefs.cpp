@@ -81,6 +81,14 @@ std::string ErrorText(sqlite3* db, int rc) {
         const char* msg = sqlite3_errmsg(db);
         if (msg && text != msg) text += std::string(": ") + msg;
     }
+    // What the player can do about the usual causes, in the player's words.
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: text += "; another program is using the file"; break;
+        case SQLITE_CANTOPEN: text += "; is the folder writable?"; break;
+        case SQLITE_FULL: text += "; the disk is full"; break;
+        default: break;
+    }
     return text;
 }
 
@@ -270,8 +278,6 @@ OpenResult OpenDatabase(const std::string& path, sqlite3** db,
         sqlite3_close_v2(*db);
         *db = nullptr;
         values->clear();
-    } else if (readOnly) {
-        spdlog::error("Preferences file {} is read-only; changes will not be saved", path);
     }
     return r;
 }
@@ -400,10 +406,13 @@ bool Prefs::Open(const std::string& profileDir, bool orMemoryOnly) {
     }
     s.profileDir = profileDir;
     s.readOnly = sqlite3_db_readonly(s.db, "main") == 1;
-    if (!s.readOnly && access(profileDir.c_str(), W_OK | X_OK) != 0) {
+    // Whoever opened the store strictly refuses it when it is read-only, and says so.
+    const char* unsaved = orMemoryOnly ? "; changes will not be saved" : "";
+    if (s.readOnly) {
+        spdlog::error("Preferences file {} is read-only{}", s.path, unsaved);
+    } else if (access(profileDir.c_str(), W_OK | X_OK) != 0) {
         // SQLite writes its journal beside the file: without that, no save can commit.
-        spdlog::error("Preferences folder {} is not writable; changes will not be saved",
-                      profileDir);
+        spdlog::error("Preferences folder {} is not writable{}", profileDir, unsaved);
         s.readOnly = true;
     }
     spdlog::debug("Preferences opened from {} ({} keys)", s.path, s.values.size());
