@@ -258,6 +258,7 @@ bool Input::LoadScript(const std::string& file) {
         log::Error("input script {}: none of its lines is a touch event; not a script", file);
         return false;
     }
+    if (events->empty()) log::Warn("input script {} is empty: the run has no touches", file);
     auto& s = S();
     s.script = std::move(*events);
     s.scriptNext = 0;

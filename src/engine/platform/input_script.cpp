@@ -58,8 +58,13 @@ std::vector<ScriptEvent> InputScript::Parse(const std::string& file, const std::
     while (std::getline(in, line)) {
         ++lineNo;
         if (IsBlank(line)) continue;
-        const std::optional<Json> parsed = ParseJson(line);
-        if (!parsed || !parsed->is_object()) {
+        std::string why;
+        const std::optional<Json> parsed = ParseJson(line, &why);
+        if (!parsed) {
+            fail("not valid JSON (" + why + ")");
+            continue;
+        }
+        if (!parsed->is_object()) {
             fail("not a JSON object");
             continue;
         }
