@@ -48,8 +48,9 @@ constexpr int kDefaultHeadlessFrames = 3600;
 
 namespace {
 
-// Ctrl+C or a SIGTERM in a headless run ends it like its last frame would (the saves closed,
-// the trace's quit line written). A window hears them through its own event queue.
+// Ctrl+C or a SIGTERM in a headless run, or a SIGHUP in any run, ends it like its last frame
+// would (the saves closed, the trace's quit line written). A window hears the first two through
+// its own event queue.
 std::atomic<bool> g_stopRequested{false};
 extern "C" void RequestStop(int) { g_stopRequested = true; }
 
@@ -246,6 +247,9 @@ int RunApplication(int argc, char** argv) {
             std::signal(SIGINT, RequestStop);
             std::signal(SIGTERM, RequestStop);
         }
+        // The terminal closing (a bot's ssh session ending) ends the run as a quit does; the
+        // window's event queue does not hear this one.
+        std::signal(SIGHUP, RequestStop);
         // Headless runs are silent: the dummy driver keeps them stable without a sound card.
         engine::Audio::Open(opt.headless);
         engine::Screen::SetDrawn(!opt.headless);
@@ -298,7 +302,7 @@ int RunApplication(int argc, char** argv) {
                 }
                 storeLevel();
                 display->GetWindow().AddEventListener(engine::input_internal::HandleSdlEvent);
-                while ((limit < 0 || frames < limit) && !engine.Failed() &&
+                while ((limit < 0 || frames < limit) && !engine.Failed() && !g_stopRequested &&
                        display->BeginFrame()) {
                     engine.Frame(frames == 0 ? kHeadlessFrame : display->FrameDelta());
                     display->EndFrame();

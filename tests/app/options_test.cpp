@@ -178,29 +178,32 @@ TEST(Options, ARunWithNothingToPlayFails) {
     EXPECT_EQ(Contents(dir + "p/prefs.db"), saves);
 }
 
-// Ctrl+C (or a SIGTERM) ends a long headless run as its last frame would: exit 0, the saves
-// closed, the trace's quit line written.
+// Ctrl+C (or a SIGTERM, or a SIGHUP) ends a long headless run as its last frame would: exit 0,
+// the saves closed, the trace's quit line written.
 TEST(Options, AnInterruptedHeadlessRunEndsCleanly) {
     const std::string dir = testing_support::ProcessTempDir() + "opt_signal/";
     std::filesystem::create_directories(dir);
     // Until the run has its own handler, an early interrupt must not end the test program; and
     // it is repeated until the run is over, however slowly the machine starts it.
-    std::signal(SIGINT, [](int) {});
-    std::atomic<bool> done{false};
-    std::thread interrupt([&done] {
-        while (!done) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            if (!done) std::raise(SIGINT);
-        }
-    });
-    const int rc = RunGame({"--headless", "--frames", "100000000", "--profile", dir + "p",
-                            "--trace", dir + "t.jsonl"});
-    done = true;
-    interrupt.join();
-    EXPECT_EQ(rc, 0);
-    const std::string trace = Contents(dir + "t.jsonl");
-    EXPECT_NE(trace.find("\"ev\":\"quit\""), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(dir + "p/prefs.db"));
+    // SIGHUP: the terminal of the run closed.
+    for (const int sig : {SIGINT, SIGHUP}) {
+        std::signal(sig, [](int) {});
+        std::atomic<bool> done{false};
+        std::thread interrupt([&done, sig] {
+            while (!done) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                if (!done) std::raise(sig);
+            }
+        });
+        const std::string trace = dir + "t" + std::to_string(sig) + ".jsonl";
+        const int rc = RunGame({"--headless", "--frames", "100000000", "--profile", dir + "p",
+                                "--trace", trace});
+        done = true;
+        interrupt.join();
+        EXPECT_EQ(rc, 0) << sig;
+        EXPECT_NE(Contents(trace).find("\"ev\":\"quit\""), std::string::npos) << sig;
+        EXPECT_TRUE(std::filesystem::exists(dir + "p/prefs.db"));
+    }
 }
 
 }  // namespace
