@@ -8,14 +8,35 @@
 namespace engine {
 namespace {
 
+// A clock that adds up frame times. A run of equal steps (every frame of a headless run) is
+// counted and multiplied rather than summed, so that the time after millions of 1/60 s frames
+// still lands on the frame grid: a summed clock drifts by a frame within a day of game time, and
+// an input script's touch would then fall into the next frame.
+struct StepClock {
+    double now = 0.0;
+    double runStart = 0.0;
+    double step = -1.0;
+    uint64_t steps = 0;
+
+    void Add(double dt) {
+        if (dt != step) {
+            runStart = now;
+            step = dt;
+            steps = 0;
+        }
+        ++steps;
+        now = runStart + static_cast<double>(steps) * step;
+    }
+};
+
 struct TimeState {
     float delta = 0.0f;
     float unscaledDelta = 0.0f;
     float scale = 1.0f;
     float fixedStep = Time::kDefaultFixedStep;
     float maxDelta = Time::kDefaultMaxDelta;
-    double sinceStart = 0.0;
-    double realSinceStart = 0.0;
+    StepClock sinceStart;
+    StepClock realSinceStart;
     uint64_t frameCount = 0;
     bool inPhysics = false;
 };
@@ -43,15 +64,14 @@ float Time::MaxDelta() { return g_time.maxDelta; }
 void Time::SetMaxDelta(float s) {
     if (s > 0.0f && std::isfinite(s)) g_time.maxDelta = s;
 }
-double Time::SinceStart() { return g_time.sinceStart; }
-double Time::RealSinceStart() { return g_time.realSinceStart; }
+double Time::SinceStart() { return g_time.sinceStart.now; }
+double Time::RealSinceStart() { return g_time.realSinceStart.now; }
 uint64_t Time::FrameCount() { return g_time.frameCount; }
 bool Time::InPhysicsStep() { return g_time.inPhysics; }
 
 void Time::Reset() { g_time = TimeState{}; }
 
 void Time::BeginFrame(double realDelta) {
-    // Clocks add up in double so a long headless run of 1/60 s frames keeps exact-looking times.
     if (!std::isfinite(realDelta)) {
         log::Warn("frame time {} is not a finite number; taken as 0", realDelta);
         realDelta = 0.0;
@@ -59,8 +79,8 @@ void Time::BeginFrame(double realDelta) {
     const double real = std::clamp(realDelta, 0.0, static_cast<double>(g_time.maxDelta));
     g_time.unscaledDelta = static_cast<float>(real);
     g_time.delta = static_cast<float>(real * g_time.scale);
-    g_time.sinceStart += real * g_time.scale;
-    g_time.realSinceStart += real;
+    g_time.sinceStart.Add(real * g_time.scale);
+    g_time.realSinceStart.Add(real);
     ++g_time.frameCount;
 }
 

@@ -39,6 +39,24 @@ protected:
 
 struct Owner : Behaviour {};
 
+// A day of headless frames still lands on the frame grid: an input script's touch at a time on
+// it is taken in its own frame, not the next.
+TEST(ClockTest, ALongRunOfEqualFramesKeepsToTheFrameGrid) {
+    Time::Reset();
+    constexpr double kFrame = 1.0 / 60.0;
+    constexpr int kFrames = 6000000;  // 100000 s
+    for (int i = 0; i < kFrames; ++i) Time::BeginFrame(kFrame);
+    EXPECT_EQ(Time::RealSinceStart(), kFrames * kFrame);
+    EXPECT_EQ(Time::SinceStart(), kFrames * kFrame);
+    // Other frame times go on from there.
+    Time::SetScale(0.5f);
+    for (int i = 0; i < 4; ++i) Time::BeginFrame(0.02);
+    EXPECT_NEAR(Time::RealSinceStart(), kFrames * kFrame + 0.08, 1e-9);
+    EXPECT_NEAR(Time::SinceStart(), kFrames * kFrame + 0.04, 1e-9);
+    Time::SetScale(1.0f);
+    Time::Reset();
+}
+
 TEST_F(TimerManagerTest, CompletesOnceOnTheFrameItsDurationIsReached) {
     struct Case {
         const char* name;
