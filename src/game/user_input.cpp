@@ -69,12 +69,16 @@ void UserInput::UserControl(bool isMaskUI) {
     }
     const engine::Touch& t = Input::GetTouch(0);
     // Finger numbers are reused: a new press is a new finger even under the same number.
-    if (t.phase == engine::TouchPhase::Began) anchoredFinger_ = -1;
+    if (t.phase == engine::TouchPhase::Began) {
+        anchoredFinger_ = -1;
+        seenFinger_ = t.fingerId;
+    }
     if (IsOverUi(t.position) && isMaskUI) return;
     // A finger that went down over the interface and slid off it starts where it is now, as the
-    // mouse does: its moves would otherwise be measured from where the last finger lifted.
+    // mouse does: its moves would otherwise be measured from where the last finger lifted. One
+    // down since before this reader (through the loading screen) is no press and starts nothing.
     const auto anchor = [&] {
-        if (anchoredFinger_ == t.fingerId) return;
+        if (anchoredFinger_ == t.fingerId || seenFinger_ != t.fingerId) return;
         anchoredFinger_ = t.fingerId;
         Call(controlStart, t.position);
     };

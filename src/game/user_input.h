@@ -33,8 +33,10 @@ class UserInput {
     // Whether this reader saw the held button go down. A button held since before the reader
     // began (pressed on the loading screen) is not a press, as a finger already down is not.
     bool pressSeen_ = false;
-    // The finger of touch 0 whose press has reached `controlStart`, -1 for none.
+    // The finger of touch 0 whose press has reached `controlStart`, -1 for none; and the one
+    // whose press this reader saw begin (a finger down since before it is not a press).
     int anchoredFinger_ = -1;
+    int seenFinger_ = -1;
 };
 
 }  // namespace game

@@ -129,6 +129,19 @@ TEST_F(UserInputTest, AMouseReleaseOverTheInterfaceDoesNotEndTheDrag) {
     EXPECT_EQ(Frame(), "start move");
 }
 
+TEST_F(UserInputTest, AFingerDownSinceBeforeTheReaderIsNotAPress) {
+    // Down on the loading screen, before the play scene's reader was asked.
+    Input::QueueTouch(TouchEventType::Down, 0, {200, 400});
+    Input::Update();
+    EXPECT_EQ(Frame(), "still");
+    Input::QueueTouch(TouchEventType::Move, 0, {230, 400});
+    EXPECT_EQ(Frame(), "move");  // no start: the play screen does nothing with it
+    Input::QueueTouch(TouchEventType::Up, 0, {230, 400});
+    Frame();
+    Input::QueueTouch(TouchEventType::Down, 0, {230, 400});
+    EXPECT_EQ(Frame(), "start");
+}
+
 TEST_F(UserInputTest, AButtonHeldSinceBeforeTheReaderIsNotAPress) {
     // Pressed on the loading screen, before the play scene's reader was asked.
     Input::QueueMouseButton(0, true, {200, 400});
