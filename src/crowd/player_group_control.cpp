@@ -660,10 +660,10 @@ void PlayerGroupControl::HideRoleRepace() {
         std::string(G::ROLEPOOL), GetTransform()->TransformPoint(local), glm::vec3(0.0f), 0.0f);
     RoleControl* unit = o ? o->GetComponent<RoleControl>() : nullptr;
     if (!unit) return;
+    unit->isLead = false;  // before joining, which makes it the leader of a leaderless crowd
     AddNewMember(unit, true);
     unit->GetTransform()->SetLocalPosition(local);
     unit->StartMove();
-    unit->isLead = false;
     currentHideRoles -= 1;
     if (equipmentHideRoles > 0) {
         unit->GainEquipment();

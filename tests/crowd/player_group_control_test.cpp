@@ -192,6 +192,12 @@ TEST_F(CrowdTest, AUnitJoiningACrowdWhoseLeaderDiedLeadsIt) {
     ASSERT_NE(clone, nullptr);
     EXPECT_TRUE(crowd->role == clone);
     EXPECT_TRUE(clone->isLead);
+    // The same for a unit out of the reserve, when the lone leader dies.
+    crowd->currentHideRoles = 3;
+    clone->Die(false);
+    ASSERT_EQ(crowd->GetGroupCount(), 1);
+    EXPECT_TRUE(crowd->role == crowd->roleGroup[0]);
+    EXPECT_TRUE(crowd->role->isLead);
 }
 
 // A clone placed inside the disc stays where it was put, however far the crowd has run: the
