@@ -58,7 +58,15 @@ extern "C" void RequestStop(int) { g_stopRequested = true; }
 // without emptying a file that is there.
 bool CanWrite(const std::string& path, std::string& error) {
     const std::filesystem::path p(path);
-    const bool existed = std::filesystem::exists(p);
+    std::error_code ec;
+    const auto status = std::filesystem::status(p, ec);
+    // A pipe or a device is opened once, for real: a probe would end a pipe's reader (it sees
+    // the end of the file) or wait for one.
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+        !std::filesystem::is_directory(status)) {
+        return true;
+    }
+    const bool existed = std::filesystem::exists(status);
     {
         errno = 0;
         std::ofstream probe(path, std::ios::app | std::ios::binary);
@@ -248,8 +256,12 @@ int RunApplication(int argc, char** argv) {
             std::signal(SIGTERM, RequestStop);
         }
         // The terminal closing (a bot's ssh session ending) ends the run as a quit does; the
-        // window's event queue does not hear this one.
-        std::signal(SIGHUP, RequestStop);
+        // window's event queue does not hear this one. A run started to outlive its terminal
+        // (nohup) keeps ignoring it.
+        struct sigaction hup {};
+        if (sigaction(SIGHUP, nullptr, &hup) == 0 && hup.sa_handler != SIG_IGN) {
+            std::signal(SIGHUP, RequestStop);
+        }
         // Headless runs are silent: the dummy driver keeps them stable without a sound card.
         engine::Audio::Open(opt.headless);
         engine::Screen::SetDrawn(!opt.headless);
