@@ -4,6 +4,8 @@
 
 #include "temp_dir.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -151,6 +153,37 @@ TEST(Options, ARunNeverWritesOverWhatItKeepsOrReads) {
                        "--input", dir + "missing.jsonl"}),
               2);
     EXPECT_FALSE(fs::exists(dir + "q/prefs.db"));
+}
+
+// A bot reads the trace through a pipe: the run opens it once and writes it whole.
+TEST(Options, ATraceIntoANamedPipeIsWrittenWhole) {
+    const std::string dir = testing_support::ProcessTempDir() + "opt_fifo/";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string fifo = dir + "trace";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> done{false}, hung{false};
+    std::string text;
+    std::thread reader([&] {
+        std::ifstream in(fifo);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    // Should the run wait for a second reader, one comes after a while, so that the test fails
+    // rather than hangs.
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (done) return;
+        hung = true;
+        std::ifstream drain(fifo);
+        std::string rest((std::istreambuf_iterator<char>(drain)), std::istreambuf_iterator<char>());
+    });
+    EXPECT_EQ(RunGame({"--headless", "--frames", "30", "--profile", dir + "p", "--trace", fifo}), 0);
+    done = true;
+    reader.join();
+    watchdog.join();
+    EXPECT_FALSE(hung);
+    EXPECT_NE(text.find("\"ev\":\"quit\""), std::string::npos) << text;
 }
 
 // Game data that gives no level to play ends the run as failed, soon, instead of playing an
