@@ -51,6 +51,7 @@ struct Store {
     bool clearAll = false;                     // DeleteAll() since the last commit
     sqlite3* db = nullptr;
     bool readOnly = false;                             // open, but changes cannot be written
+    bool closing = false;                              // the save in Close(): no next one
     std::set<std::string, std::less<>> typeReported;  // keys read with the wrong getter
     std::string profileDir;
     std::string path;
@@ -427,7 +428,9 @@ bool Prefs::Close() {
     Store& s = S();
     bool saved = true;
     if (s.db) {
-        saved = Save();
+        s.closing = true;
+        // A read-only store was declared so when it opened: nothing was expected of it.
+        saved = Save() || s.readOnly;
         sqlite3_close_v2(s.db);
     }
     s = Store{};
@@ -510,6 +513,7 @@ bool Prefs::Save() {
     Store& s = S();
     if (!s.db) return false;  // memory-only; Open() already said why
     if (s.dirty.empty() && !s.clearAll) return true;
+    if (s.readOnly) return false;  // Open() already said so
     std::string error;
     int rc = WriteChanges(s, &error);
     if (rc != SQLITE_OK && IsDamage(rc)) {
@@ -536,8 +540,9 @@ bool Prefs::Save() {
         }
     }
     if (rc != SQLITE_OK) {
-        spdlog::error("Could not save preferences to {}: {}; will retry at the next save", s.path,
-                      error);
+        spdlog::error("Could not save preferences to {}: {}; {}", s.path, error,
+                      s.closing ? "the changes since the last save are lost"
+                                : "will retry at the next save");
         return false;
     }
     s.dirty.clear();

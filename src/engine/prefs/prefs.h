@@ -23,8 +23,8 @@ public:
     // `orMemoryOnly` false: the caller will not go on without the file, and the log line does
     // not promise that it will.
     static bool Open(const std::string& profileDir, bool orMemoryOnly = true);
-    // Save()s first; then the store is empty and memory-only. False when that last save failed:
-    // the changes it held are lost.
+    // Save()s first; then the store is empty and memory-only. False when that last save failed
+    // on a store that could be written: the changes it held are lost.
     static bool Close();
     static const std::string& ProfileDir();  // "" when memory-only.
     // Open, and changes can be written (not a read-only file or folder).
