@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/assets/assets.h"
+#include "engine/assets/json_mapper.h"
 #include "engine/core/mathf.h"
 
 namespace engine {
@@ -12,7 +13,7 @@ namespace {
 bool ReadVec3(const nlohmann::json& j, glm::vec3& out) {
     if (!j.is_array() || j.size() != 3) return false;
     for (int i = 0; i < 3; ++i) {
-        if (!j[i].is_number()) return false;
+        if (!FloatFits(j[i])) return false;
         out[i] = j[i].get<float>();
     }
     return true;
@@ -29,7 +30,7 @@ bool ReadKeys(const nlohmann::json& j, const std::string& where, float length, s
     for (size_t i = 0; i < j.size(); ++i) {
         const auto& k = j[i];
         glm::vec3 v;
-        if (!k.is_array() || k.size() != 2 || !k[0].is_number() || !ReadVec3(k[1], v)) {
+        if (!k.is_array() || k.size() != 2 || !FloatFits(k[0]) || !ReadVec3(k[1], v)) {
             error = where + "/" + std::to_string(i) + ": expected [time, [x, y, z]]";
             return false;
         }
@@ -78,7 +79,7 @@ std::unique_ptr<AnimationClip> AnimationClip::Parse(const nlohmann::json& j, std
     auto clip = std::make_unique<AnimationClip>();
     for (auto& [key, v] : j.items()) {
         if (key == "length") {
-            if (!v.is_number() || v.get<float>() <= 0.0f) {
+            if (!FloatFits(v) || v.get<float>() <= 0.0f) {
                 error = "/length: expected a positive number of seconds";
                 return nullptr;
             }
@@ -143,7 +144,7 @@ std::unique_ptr<AnimationClip> AnimationClip::Parse(const nlohmann::json& j, std
         for (size_t i = 0; i < evs.size(); ++i) {
             const auto& e = evs[i];
             const std::string where = "/events/" + std::to_string(i);
-            if (!e.is_object() || !e.contains("time") || !e["time"].is_number() || !e.contains("function") ||
+            if (!e.is_object() || !e.contains("time") || !FloatFits(e["time"]) || !e.contains("function") ||
                 !e["function"].is_string() || e["function"].get<std::string>().empty()) {
                 error = where + ": expected { \"time\": seconds, \"function\": name }";
                 return nullptr;
@@ -157,8 +158,8 @@ std::unique_ptr<AnimationClip> AnimationClip::Parse(const nlohmann::json& j, std
             ev.time = std::min(ev.time, clip->length);
             ev.function = e["function"].get<std::string>();
             if (e.contains("string") && e["string"].is_string()) ev.stringParameter = e["string"].get<std::string>();
-            if (e.contains("float") && e["float"].is_number()) ev.floatParameter = e["float"].get<float>();
-            if (e.contains("int") && e["int"].is_number_integer()) ev.intParameter = e["int"].get<int>();
+            if (e.contains("float") && FloatFits(e["float"])) ev.floatParameter = e["float"].get<float>();
+            if (e.contains("int") && WholeNumberFits<int>(e["int"])) ev.intParameter = e["int"].get<int>();
             clip->events.push_back(std::move(ev));
         }
         std::stable_sort(clip->events.begin(), clip->events.end(),

@@ -5,6 +5,7 @@
 
 #include "engine/anim/animation_clip.h"
 #include "engine/assets/assets.h"
+#include "engine/assets/json_mapper.h"
 
 namespace engine {
 
@@ -66,7 +67,7 @@ std::unique_ptr<AnimatorController> AnimatorController::Parse(const nlohmann::js
                     error = where + "/clip: clip \"" + v.get<std::string>() + "\" could not be loaded";
                     return nullptr;
                 }
-            } else if (key == "speed" && v.is_number()) {
+            } else if (key == "speed" && FloatFits(v)) {
                 st.speed = std::max(0.0f, v.get<float>());
             } else {
                 error = where + "/" + key + ": expected \"clip\" (a path) or \"speed\" (a number)";
@@ -120,10 +121,10 @@ std::unique_ptr<AnimatorController> AnimatorController::Parse(const nlohmann::js
                         }
                         tr.conditions.push_back({p, negate});
                     }
-                } else if (key == "exitTime" && v.is_number()) {
+                } else if (key == "exitTime" && FloatFits(v)) {
                     tr.hasExitTime = true;
                     tr.exitTime = std::max(0.0f, v.get<float>());
-                } else if (key == "duration" && v.is_number()) {
+                } else if (key == "duration" && FloatFits(v)) {
                     tr.duration = std::max(0.0f, v.get<float>());
                 } else if (key == "self" && v.is_boolean()) {
                     tr.canTransitionToSelf = v.get<bool>();

@@ -100,7 +100,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
                 ctx.Error("expected a whole number " + WholeNumberRange<T>());
                 return false;
             }
-        } else if (!FloatFits(j)) {
+        } else if (std::is_same_v<T, float> && !FloatFits(j)) {
             ctx.Error("the number is beyond the range of a float (about 3.4e38)");
             return false;
         }

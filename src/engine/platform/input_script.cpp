@@ -61,6 +61,10 @@ std::vector<ScriptEvent> InputScript::Parse(const std::string& file, const std::
         std::string why;
         const std::optional<Json> parsed = ParseJson(line, &why);
         if (!parsed) {
+            // Each line is parsed alone: the parser's own "line 1" would contradict the line
+            // number the message starts with.
+            if (const size_t at = why.find("at line 1, "); at != std::string::npos)
+                why.replace(at, 11, "at ");
             fail("not valid JSON (" + why + ")");
             continue;
         }
@@ -95,8 +99,12 @@ std::vector<ScriptEvent> InputScript::Parse(const std::string& file, const std::
         auto y = j.find("y");
         const bool hasX = x != j.end(), hasY = y != j.end();
         if (hasX || hasY) {
-            if (!hasX || !hasY || !FloatFits(*x) || !FloatFits(*y)) {
+            if (!hasX || !hasY || !x->is_number() || !y->is_number()) {
                 fail("\"x\" and \"y\" must both be numbers of pixels");
+                continue;
+            }
+            if (!FloatFits(*x) || !FloatFits(*y)) {
+                fail("\"x\" or \"y\" is beyond the range of a float (about 3.4e38)");
                 continue;
             }
             ev.hasPosition = true;

@@ -274,6 +274,7 @@ TEST(AnimatorFiles, BrokenControllersAndClipsNameTheFault) {
          "/transitions/0/when"},
         {R"({"states": {"A": {}}, "transitions": [{"to": "A"}]})", "/transitions/0"},
         {R"({"parameters": {"T": "float"}, "states": {"A": {}}})", "/parameters/T"},
+        {R"({"states": {"A": {"speed": 1e39}}})", "/states/A/speed"},  // infinite as a float
     };
     for (const Case& c : controllers) {
         std::string error;
@@ -286,6 +287,8 @@ TEST(AnimatorFiles, BrokenControllersAndClipsNameTheFault) {
         {R"({"length": 1, "tracks": {"P": {"spin": []}}})", "/tracks/P/spin"},
         {R"({"length": 1, "events": [{"time": 2, "function": "F"}]})", "/events/0/time"},
         {R"({"length": 1, "events": [{"time": 0.5}]})", "/events/0"},
+        {R"({"length": 1e39})", "/length"},
+        {R"({"length": 1, "tracks": {"P": {"position": [[0, [0,1e39,0]]]}}})", "/tracks/P/position/0"},
     };
     for (const Case& c : clips) {
         std::string error;

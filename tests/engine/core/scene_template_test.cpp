@@ -112,7 +112,7 @@ TEST_F(SceneTemplateTest, NumbersBeyondAFieldsTypeAreRefusedNotWrapped) {
         EXPECT_EQ(o->Layer(), 0) << c.object;
         EXPECT_EQ(o->GetTransform()->LocalPosition(), glm::vec3(0.0f)) << c.object;
     }
-    // A flag written as a large number is still true (2^32 is not 0 once cut to 32 bits).
+    // A flag written as a large number is still true (2^32 would read as 0 if cut to 32 bits).
     auto t = Template::Parse("inline", R"({"components":[{"type":"Linker","on":4294967296}]})");
     EXPECT_TRUE(Instantiate(t.get())->GetComponent<Linker>()->on);
 }

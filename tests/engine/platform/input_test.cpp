@@ -200,9 +200,9 @@ TEST_F(InputTest, BrokenScriptLinesAreReportedAndLeftOut) {
         const char* line;
         const char* message;
     } cases[] = {
-        {"{\"t\":1,\"type\":\"down\",\"x\":1", "not valid JSON (parse error at line 1"},
+        {"{\"t\":1,\"type\":\"down\",\"x\":1", "not valid JSON (parse error at column"},
         {"{\"t\":1.2,\"type\":\"down\",\"x\":1e400,\"y\":1}", "number overflow parsing '1e400'"},
-        {"{\"t\":1.2,\"type\":\"down\",\"x\":1e39,\"y\":1}", "must both be numbers"},
+        {"{\"t\":1.2,\"type\":\"down\",\"x\":1e39,\"y\":1}", "beyond the range of a float"},
         {"[1,2]", "not a JSON object"},
         {"{\"t\":1.2,\"type\":\"tap\",\"x\":1,\"y\":1}", "unknown type \"tap\""},
         {"{\"t\":1.2,\"type\":1,\"x\":1,\"y\":1}", "\"type\" is not a string"},
