@@ -143,17 +143,19 @@ void GameScene::CreateScene(int dataID) {
     engine::SceneObject* level =
         engine::Instantiate("Level/" + currentMapData.mapName, GetTransform());
     if (!level) return;
-    if (!CheckLevel(*level, currentMapData.mapName) && engine::Engine::Exists()) {
-        engine::Engine::Get().Fail();
-    }
+    const bool playable = CheckLevel(*level, currentMapData.mapName);
+    if (!playable && engine::Engine::Exists()) engine::Engine::Get().Fail();
     currrentLevel = level->GetComponentInChildren<LevelControl>(true);
     if (currrentLevel) {
         currrentLevel->InitMapData(currentMapData);
     } else {
         engine::log::Error("Level/{}: the template has no LevelControl", currentMapData.mapName);
     }
-    engine::GameAnalytics().ProgressionEvent(engine::ProgressionStatus::Start,
-                                             "Level_" + currentMapData.mapName);
+    // A level that cannot be played never starts: it must not count among the started ones.
+    if (playable) {
+        engine::GameAnalytics().ProgressionEvent(engine::ProgressionStatus::Start,
+                                                 "Level_" + currentMapData.mapName);
+    }
 }
 
 PlayerGroupControl* GameScene::GetPlayer() const {

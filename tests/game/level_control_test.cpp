@@ -23,6 +23,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/physics/physics.h"
 #include "engine/render/text_label.h"
+#include "engine/services/game_analytics.h"
 #include "engine/tween/tween_system.h"
 #include "game/game_scene.h"
 
@@ -30,6 +31,13 @@
 using namespace game;
 
 namespace {
+
+// A gate's label ("x3"). Built by appending: GCC 12 warns falsely (-Wrestrict) on "x" + text.
+std::string Label(int multiplier) {
+    std::string text(1, 'x');
+    text += std::to_string(multiplier);
+    return text;
+}
 
 class LevelTemplates : public ::testing::Test {
   protected:
@@ -87,7 +95,7 @@ TEST_F(LevelTemplates, EveryShippedLevelHasItsMapsGatesInOrderAndShowsTheirValue
             lastZ = z;
             auto* label = gates[i]->doorText->GetComponent<engine::TextLabel>();
             ASSERT_NE(label, nullptr);
-            EXPECT_EQ(label->text, "x" + std::to_string(map.multipleDoors[i]));
+            EXPECT_EQ(label->text, Label(map.multipleDoors[i]));
             EXPECT_EQ(gates[i]->Owner()->Tag(), "Multiple");
         }
         engine::Destroy(level);
@@ -132,7 +140,7 @@ TEST_F(LevelTemplates, AGateTheMapLeavesOutMultipliesByWhatItShows) {
     for (size_t i = 1; i < gates.size(); ++i) {
         const int own = i == 2 ? 4 : 2;
         EXPECT_EQ(gates[i]->doorText->GetComponent<engine::TextLabel>()->text,
-                  "x" + std::to_string(own));
+                  Label(own));
         EXPECT_EQ(gates[i]->mutiple, own);
     }
     EXPECT_EQ(log.Texts(spdlog::level::err).back(),
@@ -169,8 +177,12 @@ TEST_F(LevelTemplates, WhatALevelCannotBePlayedWithoutIsReportedWhenItIsBuilt) {
     broken.mapName = "Broken";
     G::dc.gd.mapDict[99] = broken;
     auto* scene = engine::SceneObject::Create("GameScene")->AddComponent<GameScene>();
+    auto analytics = std::make_unique<engine::DesktopGameAnalytics>("");
+    const engine::DesktopGameAnalytics* events = analytics.get();
+    engine::InstallGameAnalytics(std::move(analytics));
     testing_support::LogCapture log;
     scene->CreateScene(99);
+    EXPECT_TRUE(events->Events().empty()) << "a level that cannot be played never starts";
     const auto errors = log.Texts(spdlog::level::err);
     const auto has = [](const std::vector<std::string>& lines, const std::string& text) {
         return std::find(lines.begin(), lines.end(), text) != lines.end();
@@ -198,6 +210,9 @@ TEST_F(LevelTemplates, WhatALevelCannotBePlayedWithoutIsReportedWhenItIsBuilt) {
     scene->CreateScene(1);
     EXPECT_TRUE(quiet.Texts(spdlog::level::err).empty());
     EXPECT_TRUE(quiet.Texts(spdlog::level::warn).empty());
+    ASSERT_EQ(events->Events().size(), 1u);
+    EXPECT_EQ(events->Events()[0]["status"], "start");
+    engine::InstallGameAnalytics(nullptr);
     G::dc = saved;
     engine::Assets::SetRoots(roots);
     engine::Assets::ClearCache();
