@@ -199,6 +199,7 @@ TEST(GameDataLoadTest, UnusableTextGivesNoDataAndANamedError) {
         {"{\"levels\": [", "not valid JSON"},
         {"{\"levels\": [], \"HP\": 1e999}", "number overflow parsing '1e999'"},
         {"[1, 2]", "the root must be a JSON object, found array"},
+        {"\xff\xfe{}", "last read: '\\xFF'"},  // a raw byte is not sent to the terminal
         {"\"game_data\"", "the root must be a JSON object, found string"},
     };
     for (const Case& c : cases) {

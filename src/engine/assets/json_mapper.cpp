@@ -3,11 +3,27 @@
 namespace engine {
 
 std::string CleanJsonMessage(const std::string& what) {
-    if (what.rfind("[json.exception.", 0) == 0) {
-        const size_t end = what.find("] ");
-        if (end != std::string::npos) return what.substr(end + 2);
+    std::string text = what;
+    if (text.rfind("[json.exception.", 0) == 0) {
+        const size_t end = text.find("] ");
+        if (end != std::string::npos) text = text.substr(end + 2);
     }
-    return what;
+    // The library quotes what it last read, raw: a stray byte of a binary file would reach the
+    // terminal as it is.
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F) {
+            shown += c;
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            shown += "\\x";
+            shown += kHex[b >> 4];
+            shown += kHex[b & 15];
+        }
+    }
+    return shown;
 }
 
 namespace {

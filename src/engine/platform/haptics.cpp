@@ -1,6 +1,6 @@
 #include "engine/platform/haptics.h"
 
-#include <spdlog/spdlog.h>
+#include "engine/core/log.h"
 
 namespace engine {
 namespace {
@@ -12,12 +12,13 @@ int successCount = 0;
 
 void Haptics::Vibrate() {
     ++vibrateCount;
-    spdlog::debug("vibrate");
+    // A phone buzzes here; a desktop says so in development builds.
+    log::Dev("vibrate");
 }
 
 void Haptics::VibrateSuccess() {
     ++successCount;
-    spdlog::debug("vibrate success");
+    log::Dev("vibrate success");
 }
 
 int Haptics::VibrateCount() {

@@ -68,6 +68,7 @@ void DesktopGameAnalytics::Initialize() {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string error;
     auto j = ParseJson(text, &error);
+    if (j && !j->is_object()) error = std::string("found ") + j->type_name();
     if (!j || !j->is_object()) {
         log::Error("{}: remote configuration is not a JSON object: {}", remoteConfigFile_, error);
         return;
