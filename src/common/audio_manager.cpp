@@ -31,6 +31,12 @@ void AudioManager::TakeSources() {
 void AudioManager::OnStart() {
     if (instance != this) return;
     TakeSources();
+    // Every clip is found and decoded now, so that a missing or broken sound file is named when
+    // the game starts, not the first time it plays, minutes into a level.
+    for (const engine::AudioClipRef* ref :
+         {&tap, &pick, &tab, &ticking, &dead, &equip, &hit, &gold, &vitory, &upgrade}) {
+        if (const engine::AudioClip* clip = ref->Get()) clip->Chunk();
+    }
     engine::DontDestroyOnLoad(Owner());
     // Nothing in the game starts the music, so the player starts it itself.
     PlayBgm();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/audio_manager.h"
+#include "data/log_capture.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
@@ -63,6 +64,14 @@ TEST_F(AudioManagerTest, FortyDeathsInOneFramePlayOnceAndALaterDeathPlaysAgain) 
     Frames(9);  // 0.15 s later
     m->Dead();
     EXPECT_EQ(Played("dead"), 1);
+}
+
+TEST_F(AudioManagerTest, AMissingSoundIsNamedWhenThePlayerStartsNotWhenItFirstPlays) {
+    testing_support::LogCapture log;
+    AudioManager* m = MakePlayer("Sound");
+    m->hit = AudioClipRef("sounds/no_such_sound");
+    Frames(1);
+    EXPECT_TRUE(log.Has(spdlog::level::err, "audio clip \"sounds/no_such_sound\" not found"));
 }
 
 TEST_F(AudioManagerTest, SoundSwitchOffSilencesEffectsAndPausesMusic) {
