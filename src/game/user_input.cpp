@@ -1,5 +1,7 @@
 #include "game/user_input.h"
 
+#include <algorithm>
+
 #include "engine/platform/input.h"
 #include "engine/ui/event_system.h"
 
@@ -35,6 +37,7 @@ bool UserInput::IsOverUi(glm::vec2 p) {
 void UserInput::UserControl(bool isMaskUI) {
     using engine::Input;
     if (Input::TouchCount() == 0) {
+        seenFingers_.clear();
         const glm::vec2 m = Input::MousePosition();
         const glm::vec3 p(m, 0.0f);
         if (Input::GetMouseButtonDown(0)) {
@@ -67,18 +70,38 @@ void UserInput::UserControl(bool isMaskUI) {
         prevPos = p;
         return;
     }
-    const engine::Touch& t = Input::GetTouch(0);
-    // Finger numbers are reused: a new press is a new finger even under the same number.
-    if (t.phase == engine::TouchPhase::Began) {
-        anchoredFinger_ = -1;
-        seenFinger_ = t.fingerId;
+    // Every finger that goes down is seen, not only touch 0: the second one becomes touch 0 when
+    // the first lifts. Finger numbers are reused, so a lifted finger is forgotten.
+    for (int i = 0; i < Input::TouchCount(); ++i) {
+        const engine::Touch& f = Input::GetTouch(i);
+        const auto it = std::find(seenFingers_.begin(), seenFingers_.end(), f.fingerId);
+        if (f.phase == engine::TouchPhase::Began && it == seenFingers_.end()) {
+            seenFingers_.push_back(f.fingerId);
+        }
     }
-    if (IsOverUi(t.position) && isMaskUI) return;
+    const engine::Touch& t = Input::GetTouch(0);
+    // A new press is a new finger even under the same number.
+    if (t.phase == engine::TouchPhase::Began) anchoredFinger_ = -1;
+    const auto forgetEnded = [this] {
+        for (int i = 0; i < Input::TouchCount(); ++i) {
+            const engine::Touch& f = Input::GetTouch(i);
+            if (f.phase == engine::TouchPhase::Ended || f.phase == engine::TouchPhase::Cancelled) {
+                std::erase(seenFingers_, f.fingerId);
+                if (anchoredFinger_ == f.fingerId) anchoredFinger_ = -1;
+            }
+        }
+    };
+    if (IsOverUi(t.position) && isMaskUI) {
+        forgetEnded();
+        return;
+    }
     // A finger that went down over the interface and slid off it starts where it is now, as the
     // mouse does: its moves would otherwise be measured from where the last finger lifted. One
     // down since before this reader (through the loading screen) is no press and starts nothing.
     const auto anchor = [&] {
-        if (anchoredFinger_ == t.fingerId || seenFinger_ != t.fingerId) return;
+        if (anchoredFinger_ == t.fingerId ||
+            std::find(seenFingers_.begin(), seenFingers_.end(), t.fingerId) == seenFingers_.end())
+            return;
         anchoredFinger_ = t.fingerId;
         Call(controlStart, t.position);
     };
@@ -100,6 +123,7 @@ void UserInput::UserControl(bool isMaskUI) {
         case engine::TouchPhase::Cancelled:
             break;
     }
+    forgetEnded();
 }
 
 }  // namespace game

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <vector>
+
 #include <glm/glm.hpp>
 
 namespace game {
@@ -33,10 +35,11 @@ class UserInput {
     // Whether this reader saw the held button go down. A button held since before the reader
     // began (pressed on the loading screen) is not a press, as a finger already down is not.
     bool pressSeen_ = false;
-    // The finger of touch 0 whose press has reached `controlStart`, -1 for none; and the one
-    // whose press this reader saw begin (a finger down since before it is not a press).
+    // The finger of touch 0 whose press has reached `controlStart`, -1 for none; and the
+    // fingers whose press this reader saw begin (one down since before it is not a press; a
+    // second finger seen going down takes over when the first lifts).
     int anchoredFinger_ = -1;
-    int seenFinger_ = -1;
+    std::vector<int> seenFingers_;
 };
 
 }  // namespace game

@@ -142,6 +142,17 @@ TEST_F(UserInputTest, AFingerDownSinceBeforeTheReaderIsNotAPress) {
     EXPECT_EQ(Frame(), "start");
 }
 
+TEST_F(UserInputTest, ASecondFingerTakesOverWhenTheFirstLifts) {
+    Input::QueueTouch(TouchEventType::Down, 0, {200, 500});
+    EXPECT_EQ(Frame(), "start");
+    Input::QueueTouch(TouchEventType::Down, 1, {300, 500});
+    Frame();
+    Input::QueueTouch(TouchEventType::Up, 0, {200, 500});
+    EXPECT_EQ(Frame(), "end");
+    Input::QueueTouch(TouchEventType::Move, 1, {320, 500});
+    EXPECT_EQ(Frame(), "start move");  // from where the second finger is
+}
+
 TEST_F(UserInputTest, AButtonHeldSinceBeforeTheReaderIsNotAPress) {
     // Pressed on the loading screen, before the play scene's reader was asked.
     Input::QueueMouseButton(0, true, {200, 400});
