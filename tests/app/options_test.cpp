@@ -162,11 +162,12 @@ TEST(Options, ATraceIntoANamedPipeIsWrittenWhole) {
     std::filesystem::create_directories(dir);
     const std::string fifo = dir + "trace";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::atomic<bool> done{false}, hung{false};
+    std::atomic<bool> done{false}, hung{false}, read{false};
     std::string text;
     std::thread reader([&] {
         std::ifstream in(fifo);
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        read = true;
     });
     // Should the run wait for a second reader, one comes after a while, so that the test fails
     // rather than hangs.
@@ -180,8 +181,11 @@ TEST(Options, ATraceIntoANamedPipeIsWrittenWhole) {
     });
     EXPECT_EQ(RunGame({"--headless", "--frames", "30", "--profile", dir + "p", "--trace", fifo}), 0);
     done = true;
-    reader.join();
     watchdog.join();
+    // A run that never opened the trace leaves the reader waiting for a writer: one comes.
+    for (int i = 0; i < 50 && !read; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!read) std::ofstream(fifo) << "";
+    reader.join();
     EXPECT_FALSE(hung);
     EXPECT_NE(text.find("\"ev\":\"quit\""), std::string::npos) << text;
 }

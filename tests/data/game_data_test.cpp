@@ -200,6 +200,7 @@ TEST(GameDataLoadTest, UnusableTextGivesNoDataAndANamedError) {
         {"{\"levels\": [], \"HP\": 1e999}", "number overflow parsing '1e999'"},
         {"[1, 2]", "the root must be a JSON object, found array"},
         {"\xff\xfe{}", "last read: '\\xFF'"},  // a raw byte is not sent to the terminal
+        {"{\"levels\": \"caf\xc3\xa9", "last read: '\"caf\xc3\xa9'"},  // UTF-8 is shown as it is
         {"\"game_data\"", "the root must be a JSON object, found string"},
     };
     for (const Case& c : cases) {

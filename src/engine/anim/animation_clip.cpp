@@ -158,8 +158,20 @@ std::unique_ptr<AnimationClip> AnimationClip::Parse(const nlohmann::json& j, std
             ev.time = std::min(ev.time, clip->length);
             ev.function = e["function"].get<std::string>();
             if (e.contains("string") && e["string"].is_string()) ev.stringParameter = e["string"].get<std::string>();
-            if (e.contains("float") && FloatFits(e["float"])) ev.floatParameter = e["float"].get<float>();
-            if (e.contains("int") && WholeNumberFits<int>(e["int"])) ev.intParameter = e["int"].get<int>();
+            if (e.contains("float") && e["float"].is_number()) {
+                if (!FloatFits(e["float"])) {
+                    error = where + "/float: beyond the range of a float (about 3.4e38)";
+                    return nullptr;
+                }
+                ev.floatParameter = e["float"].get<float>();
+            }
+            if (e.contains("int") && e["int"].is_number_integer()) {
+                if (!WholeNumberFits<int>(e["int"])) {
+                    error = where + "/int: expected a whole number " + WholeNumberRange<int>();
+                    return nullptr;
+                }
+                ev.intParameter = e["int"].get<int>();
+            }
             clip->events.push_back(std::move(ev));
         }
         std::stable_sort(clip->events.begin(), clip->events.end(),

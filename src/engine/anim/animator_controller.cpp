@@ -69,6 +69,9 @@ std::unique_ptr<AnimatorController> AnimatorController::Parse(const nlohmann::js
                 }
             } else if (key == "speed" && FloatFits(v)) {
                 st.speed = std::max(0.0f, v.get<float>());
+            } else if (key == "speed" && v.is_number()) {
+                error = where + "/speed: beyond the range of a float (about 3.4e38)";
+                return nullptr;
             } else {
                 error = where + "/" + key + ": expected \"clip\" (a path) or \"speed\" (a number)";
                 return nullptr;

@@ -40,8 +40,8 @@ public:
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
     // Commits all changes since the last Save(). Returns false (and logs) when the write failed;
-    // the values stay in memory and the next Save() tries again. A memory-only store has nowhere
-    // to write: false, without a further log line (Open() already said why).
+    // the values stay in memory and the next Save() tries again. A memory-only or read-only
+    // store has nowhere to write: false, without a further log line (Open() already said why).
     static bool Save();
 };
 

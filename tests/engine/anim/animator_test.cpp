@@ -274,7 +274,7 @@ TEST(AnimatorFiles, BrokenControllersAndClipsNameTheFault) {
          "/transitions/0/when"},
         {R"({"states": {"A": {}}, "transitions": [{"to": "A"}]})", "/transitions/0"},
         {R"({"parameters": {"T": "float"}, "states": {"A": {}}})", "/parameters/T"},
-        {R"({"states": {"A": {"speed": 1e39}}})", "/states/A/speed"},  // infinite as a float
+        {R"({"states": {"A": {"speed": 1e39}}})", "/states/A/speed: beyond the range of a float"},
     };
     for (const Case& c : controllers) {
         std::string error;
@@ -288,6 +288,10 @@ TEST(AnimatorFiles, BrokenControllersAndClipsNameTheFault) {
         {R"({"length": 1, "events": [{"time": 2, "function": "F"}]})", "/events/0/time"},
         {R"({"length": 1, "events": [{"time": 0.5}]})", "/events/0"},
         {R"({"length": 1e39})", "/length"},
+        {R"({"length": 1, "events": [{"time": 0.5, "function": "F", "int": 4294967298}]})",
+         "/events/0/int: expected a whole number from -2147483648 to 2147483647"},
+        {R"({"length": 1, "events": [{"time": 0.5, "function": "F", "float": 1e39}]})",
+         "/events/0/float: beyond the range of a float"},
         {R"({"length": 1, "tracks": {"P": {"position": [[0, [0,1e39,0]]]}}})", "/tracks/P/position/0"},
     };
     for (const Case& c : clips) {

@@ -439,7 +439,8 @@ TEST_F(PrefsTest, ReadOnlyProfileFolderDoesNotCrash) {
         if (Prefs::Save()) return 14;
         if (Prefs::GetInt("Level") != 10) return 15;
         if (!DamagedCopies(dir_).empty()) return 16;
-        Prefs::Close();
+        // Said read-only when it opened: closing it is no failure of its own.
+        if (!Prefs::Close()) return 18;
         return 0;
     });
     EXPECT_EQ(code, 0);
