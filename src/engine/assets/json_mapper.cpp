@@ -35,6 +35,31 @@ size_t Utf8Length(const std::string& s, size_t i) {
     return n;
 }
 
+// Copying, printing and comparing a parsed value recurse once a level: a file of a hundred
+// thousand nested brackets would overflow the stack long after it parsed. No data of the game
+// comes near this depth. The scan is linear and skips strings, so brackets in text do not count.
+size_t TooDeepAt(std::string_view text) {
+    size_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) return i;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 std::string CleanJsonMessage(const std::string& what) {
@@ -62,35 +87,6 @@ std::string CleanJsonMessage(const std::string& what) {
     }
     return shown;
 }
-
-namespace {
-
-// Copying, printing and comparing a parsed value recurse once a level: a file of a hundred
-// thousand nested brackets would overflow the stack long after it parsed. No data of the game
-// comes near this depth. The scan is linear and skips strings, so brackets in text do not count.
-size_t TooDeepAt(std::string_view text) {
-    size_t depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth) return i;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return std::string_view::npos;
-}
-
-}  // namespace
 
 std::optional<Json> ParseJson(std::string_view text, std::string* error) {
     if (const size_t at = TooDeepAt(text); at != std::string_view::npos) {
