@@ -64,6 +64,19 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
                    "start in the scene NAME (assets/scenes/NAME.json), e.g. RenderDemo")
         ->type_name("NAME");
 
+    // A flag given twice is a mistake (which one was meant?), said in plain words rather than
+    // the parser's count of values.
+    for (const CLI::Option* opt : app.get_options()) {
+        const std::string& name = opt->get_name();
+        if (opt->get_expected_min() == 0 || name.rfind("--", 0) != 0) continue;  // a plain flag
+        const auto given = std::count_if(args.begin(), args.end(), [&](const std::string& a) {
+            return a == name || a.rfind(name + "=", 0) == 0;
+        });
+        if (given > 1) {
+            error = name + ": given more than once";
+            return std::nullopt;
+        }
+    }
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         app.parse(reversed);
@@ -75,6 +88,14 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
         // CLI11 lists them in the reversed order it was given them in.
         error = "unexpected arguments:";
         for (const std::string& a : app.remaining()) error += " " + a;
+        return std::nullopt;
+    } catch (const CLI::ArgumentMismatch& e) {
+        // "--frames: 1 required N missing": the flag is the last thing on the line.
+        const std::string what = e.what();
+        const auto colon = what.find(": ");
+        const bool missing = what.size() > 8 && what.compare(what.size() - 8, 8, " missing") == 0;
+        error = missing && colon != std::string::npos ? what.substr(0, colon) + ": needs a value"
+                                                      : what;
         return std::nullopt;
     } catch (const CLI::ParseError& e) {
         error = e.what();

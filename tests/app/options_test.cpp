@@ -42,6 +42,9 @@ TEST(Options, OddValuesAreRefusedNamingWhatIsWrong) {
          "--size: each side must be from 64 to 8192 pixels, got \"64x99999999999\""},
         {{"--trace", ""}, "--trace: the name is empty"},
         {{"--input", ""}, "--input: the name is empty"},
+        {{"--level", "3", "--level", "4"}, "--level: given more than once"},
+        {{"--trace=a", "--headless", "--trace", "b"}, "--trace: given more than once"},
+        {{"--headless", "--frames"}, "--frames: needs a value"},
     };
     for (const BadCase& c : cases) {
         std::string error;
@@ -52,9 +55,11 @@ TEST(Options, OddValuesAreRefusedNamingWhatIsWrong) {
     }
     std::string error;
     bool help = false;
-    const auto o = crowdkeep::ParseOptions({"--seed", "18446744073709551615", "--level", "7"},
-                                           error, help);
+    // A plain flag said twice means the same as once.
+    const auto o = crowdkeep::ParseOptions(
+        {"--seed", "18446744073709551615", "--level", "7", "--headless", "--headless"}, error, help);
     ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->headless);
     EXPECT_TRUE(o->hasSeed);
     EXPECT_EQ(o->seed, 18446744073709551615u);
     EXPECT_EQ(o->level, 7);
