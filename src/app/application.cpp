@@ -306,6 +306,7 @@ int RunApplication(int argc, char** argv) {
                 engine::Display::Options dopt;
                 dopt.width = opt.width;
                 dopt.height = opt.height;
+                dopt.onScreen = true;  // a game nobody can see would run until it is killed
                 auto display = engine::Display::Open(engine, dopt, error);
                 if (!display) {
                     engine::log::Error("no window: {} (run with --headless to play without one)",

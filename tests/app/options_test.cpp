@@ -144,6 +144,19 @@ TEST(Options, ARunNeverWritesOverWhatItKeepsOrReads) {
     EXPECT_EQ(RunGame({"--frames", "1", "--profile", profile, "--level", "11"}), 1);
     unsetenv("SDL_VIDEODRIVER");
     EXPECT_EQ(Contents(profile + "/prefs.db"), saves);
+    // Without a display SDL falls back to drawing nowhere: a game nobody sees would run until it
+    // is killed, so the window run fails instead.
+    {
+        const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY"};
+        std::vector<std::pair<const char*, std::string>> was;
+        for (const char* n : names) {
+            if (const char* v = std::getenv(n)) was.emplace_back(n, v);
+            unsetenv(n);
+        }
+        EXPECT_EQ(RunGame({"--frames", "5", "--profile", profile, "--level", "11"}), 1);
+        for (const auto& [n, v] : was) setenv(n, v.c_str(), 1);
+    }
+    EXPECT_EQ(Contents(profile + "/prefs.db"), saves);
     // A run refused for its profile leaves the trace file it names as it was.
     const std::string kept = dir + "kept.jsonl";
     std::ofstream(kept) << "an earlier run's trace\n";

@@ -22,6 +22,7 @@ std::unique_ptr<Display> Display::Open(Engine& engine, const Options& o, std::st
     wo.height = o.height;
     wo.hidden = o.hidden;
     wo.vsync = o.vsync;
+    wo.onScreen = o.onScreen;
     d->window_ = Window::Open(wo, error);
     if (!d->window_) return nullptr;
     d->renderer_ = std::make_unique<Renderer>(d->window_->IsGles());

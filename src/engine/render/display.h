@@ -26,6 +26,7 @@ public:
         int height = 960;
         bool hidden = false;
         bool vsync = true;
+        bool onScreen = false;  // as Window::Options::onScreen
     };
     // Opens the window, makes the renderer and hooks frame building into the engine's draw
     // phase. nullptr with `error` set when no window or no working renderer can be had.

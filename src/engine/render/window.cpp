@@ -35,6 +35,15 @@ std::unique_ptr<Window> Window::Open(const Options& o, std::string& error) {
         error = std::string("SDL video could not start: ") + SDL_GetError();
         return nullptr;
     }
+    if (o.onScreen && !std::getenv("SDL_VIDEODRIVER")) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const std::string d = driver ? driver : "";
+        if (d == "offscreen" || d == "dummy") {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            error = "there is no display to show it on (DISPLAY is not set; xvfb-run gives one)";
+            return nullptr;
+        }
+    }
     std::unique_ptr<Window> w(new Window());
     w->sdl_ = std::make_unique<Sdl>();
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;

@@ -24,6 +24,9 @@ public:
         bool resizable = true;
         bool vsync = true;
         bool preferGles = false; // also chosen by CROWDKEEP_GLES=1
+        // It must show on a screen: SDL's drivers that draw nowhere (offscreen, dummy), which SDL
+        // falls back to when there is no display, are taken only if SDL_VIDEODRIVER names them.
+        bool onScreen = false;
     };
 
     // Opens the window and makes its context current; nullptr with `error` set when it cannot.
