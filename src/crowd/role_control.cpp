@@ -197,14 +197,17 @@ void RoleControl::HandleContact(engine::SceneObject* other) {
             parent->AddSpeedBuff(pad->duration, pad->addSpeedMul);
         }
     }
-    // 5. A weapon pickup arms the whole crowd.
-    if (tag == "Equipment") {
+    // 5. A weapon pickup arms the whole crowd. It and the finish are the player's: a unit of no
+    // side or of an enemy crowd standing in one (a level built so) neither uses the weapon up
+    // nor ends the level.
+    const bool player = roleType == RoleType::Player;
+    if (tag == "Equipment" && player) {
         if (Equipment* pickup = other->GetComponentInParent<Equipment>()) pickup->BePickUp();
         if (parent) parent->GroupGainEquipment();
         return;
     }
     // 6. The finish marker.
-    if (tag == "Target") {
+    if (tag == "Target" && player) {
         other->SetActive(false);
         if (LevelControl* level = Owner()->GetComponentInParent<LevelControl>()) {
             level->StartFinallyShow();

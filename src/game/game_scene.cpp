@@ -8,12 +8,14 @@
 #include "common/object_pool_manager.h"
 #include "content/mutiple.h"
 #include "crowd/player_group_control.h"
+#include "crowd/role_group.h"
 #include "data/g.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/template.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
 #include "engine/services/game_analytics.h"
 #include "game/level_control.h"
 
@@ -68,6 +70,76 @@ bool SameLetters(std::string_view a, std::string_view b) {
            });
 }
 
+// The bounds of a collider in the ground plane overlap a disc there.
+bool ReachesInto(const engine::Collider& c, const glm::vec3& centre, float radius) {
+    const glm::vec3 lo = c.BoundsMin(), hi = c.BoundsMax();
+    const float dx = std::max({lo.x - centre.x, 0.0f, centre.x - hi.x});
+    const float dz = std::max({lo.z - centre.z, 0.0f, centre.z - hi.z});
+    return dx * dx + dz * dz < radius * radius;
+}
+
+// Things placed where they cannot work, said when the level is built: a level designer would
+// otherwise find out from a gate that never fires or a group that is never met.
+void CheckPlacement(engine::SceneObject& level, const std::vector<engine::Collider*>& colliders,
+                    const std::vector<Mutiple*>& gates) {
+    std::vector<engine::SceneObject*> finishes;
+    for (engine::Collider* c : colliders) {
+        engine::SceneObject* o = c->Owner();
+        if (o->CompareTag("Target") && std::find(finishes.begin(), finishes.end(), o) == finishes.end())
+            finishes.push_back(o);
+    }
+    for (size_t i = 1; i < finishes.size(); ++i) {
+        engine::log::Warn("{}: a second finish marker besides {}; the first the crowd reaches ends "
+                          "the level",
+                          engine::ObjectPath(*finishes[i]), engine::ObjectPath(*finishes[0]));
+    }
+    const PlayerGroupControl* crowd = level.GetComponentInChildren<PlayerGroupControl>(true);
+    if (!finishes.empty() && crowd) {
+        // The crowd only runs forward: the finish it meets is the nearest one ahead of it.
+        const float start = crowd->GetTransform()->Position().z;
+        const engine::SceneObject* met = nullptr;
+        for (const engine::SceneObject* f : finishes) {
+            const float z = f->GetTransform()->Position().z;
+            if (z > start && (!met || z < met->GetTransform()->Position().z)) met = f;
+        }
+        if (!met) {
+            engine::log::Warn("{}: the finish marker (z {}) is not ahead of the crowd (z {}); the "
+                              "crowd runs away from it",
+                              engine::ObjectPath(*finishes[0]),
+                              finishes[0]->GetTransform()->Position().z, start);
+        } else {
+            const float end = met->GetTransform()->Position().z;
+            for (const Mutiple* g : gates) {
+                const float z = g->GetTransform()->Position().z;
+                if (z > end) {
+                    engine::log::Warn("{}: the gate (z {}) is beyond the finish marker (z {}); "
+                                      "the crowd never reaches it",
+                                      engine::ObjectPath(*g->Owner()), z, end);
+                }
+            }
+        }
+    }
+    // A neutral group standing in a trap or over a drop loses its units before the crowd comes.
+    if (!engine::Physics::Exists()) return;
+    engine::Physics::SyncTransforms();  // the bounds below are the colliders' as placed
+    std::vector<RoleGroup*> groups;
+    level.GetComponentsInChildren<RoleGroup>(groups, true);
+    for (const RoleGroup* group : groups) {
+        const glm::vec3 centre = group->GetTransform()->Position();
+        for (const engine::Collider* c : colliders) {
+            const engine::SceneObject* o = c->Owner();
+            const bool trap = o->CompareTag("Trap") || o->CompareTag("DropTrap");
+            if ((!trap && !o->CompareTag("Drop")) || !c->InWorld()) continue;
+            if (!ReachesInto(*c, centre, group->range)) continue;
+            engine::log::Warn("{}: the neutral group (within {} of x {}, z {}) reaches {} {}; its "
+                              "units {} before the crowd can reach them",
+                              engine::ObjectPath(*group->Owner()), group->range, centre.x, centre.z,
+                              trap ? "into the trap" : "over the drop", engine::ObjectPath(*o),
+                              trap ? "die there" : "fall in");
+        }
+    }
+}
+
 // Returns false when the level cannot be played at all.
 bool CheckLevel(engine::SceneObject& level, const std::string& mapName) {
     bool playable = true;
@@ -107,6 +179,7 @@ bool CheckLevel(engine::SceneObject& level, const std::string& mapName) {
             "cannot end",
             mapName);
     }
+    CheckPlacement(level, colliders, gates);
     return playable;
 }
 

@@ -59,6 +59,13 @@ void LevelControl::InitMultipleDoor(const std::vector<int>& multipleDoors) {
                 "{}: {} (z {}) comes after {} (z {}) in the template but before it on the track; "
                 "the map's values go to the gates in the template's order",
                 where, gates[i]->Owner()->Name(), at, gates[i - 1]->Owner()->Name(), before);
+        } else if (player && at - before < player->moveSpeedForward * player->intervalMutiple) {
+            // After a gate the crowd takes no other for a while: one met sooner is run through.
+            engine::log::Warn(
+                "{}: {} (z {}) is only {} after {} (z {}); the crowd takes one gate in {} s, about "
+                "{} units at its speed, so it may run through this one",
+                where, gates[i]->Owner()->Name(), at, at - before, gates[i - 1]->Owner()->Name(),
+                before, player->intervalMutiple, player->moveSpeedForward * player->intervalMutiple);
         }
     }
 }

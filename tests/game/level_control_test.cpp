@@ -165,6 +165,57 @@ TEST_F(LevelTemplates, GatesOutOfTrackOrderAreReported) {
     EXPECT_NE(errors[0].find("comes after Gate0"), std::string::npos) << errors[0];
 }
 
+// Things a designer placed where they cannot work are named when the level is built: two
+// finish markers, a gate beyond the finish, gates closer than the crowd can take them one after
+// the other, a neutral group standing in a trap, a finish behind the crowd.
+TEST_F(LevelTemplates, WhatIsPlacedWhereItCannotWorkIsReportedWhenTheLevelIsBuilt) {
+    const std::vector<std::string> roots = engine::Assets::Roots();
+    engine::Assets::AddRootFront(CROWDKEEP_TEST_DIR "/fixtures");
+    const DataCenter saved = G::dc;
+    G::dc.gd = data_.gd;
+    MapData misplaced;
+    misplaced.id = 98;
+    misplaced.mapName = "Misplaced";
+    misplaced.multipleDoors = {2, 3, 4};
+    G::dc.gd.mapDict[98] = misplaced;
+    MapData backwards;
+    backwards.id = 97;
+    backwards.mapName = "Backwards";
+    G::dc.gd.mapDict[97] = backwards;
+    auto* scene = engine::SceneObject::Create("GameScene")->AddComponent<GameScene>();
+    const auto has = [](const std::vector<std::string>& lines, const std::string& start) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    };
+    {
+        testing_support::LogCapture log;
+        scene->CreateScene(98);
+        const auto warnings = log.Texts(spdlog::level::warn);
+        EXPECT_TRUE(has(warnings, "GameScene/Misplaced/Finish2: a second finish marker besides "
+                                  "GameScene/Misplaced/Finish;"));
+        EXPECT_TRUE(has(warnings, "GameScene/Misplaced/Gate2: the gate (z 120) is beyond the "
+                                  "finish marker (z 100);"));
+        EXPECT_TRUE(has(warnings, "Level/Misplaced: Gate1 (z 25) is only 5 after Gate0 (z 20);"));
+        EXPECT_TRUE(has(warnings, "GameScene/Misplaced/Neutral: the neutral group (within 2 of x "
+                                  "0, z 60) reaches into the trap GameScene/Misplaced/Spikes;"));
+        // The drop beside it is out of the group's reach, and the finish it meets is ahead.
+        EXPECT_FALSE(has(warnings, "GameScene/Misplaced/Neutral: the neutral group (within 2 of "
+                                   "x 0, z 60) reaches over"));
+        EXPECT_FALSE(has(warnings, "GameScene/Misplaced/Finish: the finish marker"));
+        EXPECT_EQ(warnings.size(), 4u);
+    }
+    {
+        testing_support::LogCapture log;
+        scene->CreateScene(97);
+        EXPECT_TRUE(has(log.Texts(spdlog::level::warn),
+                        "GameScene/Backwards/Finish: the finish marker (z 40) is not ahead of the "
+                        "crowd (z 50);"));
+    }
+    G::dc = saved;
+    engine::Assets::SetRoots(roots);
+    engine::Assets::ClearCache();
+}
+
 // A level template a designer broke (no crowd, no finish marker, a gate without its label, a
 // collider of no size) still builds, and each fault is named when it is built.
 TEST_F(LevelTemplates, WhatALevelCannotBePlayedWithoutIsReportedWhenItIsBuilt) {
