@@ -56,7 +56,7 @@ std::vector<std::string> GameData::Validate() const {
     std::vector<std::string> out;
     auto add = [&out](std::string line) { out.push_back(std::move(line)); };
 
-    if (levels.empty()) add("levels is empty: no level can be built");
+    if (levels.empty()) add("levels is empty: every level plays the lowest map of mapDatas");
     for (size_t i = 0; i < levels.size(); ++i) {
         const LevelData& l = levels[i];
         if (l.id != static_cast<int>(i) + 1)
@@ -110,7 +110,13 @@ std::vector<std::string> GameData::Validate() const {
 
     const int n = LevelCount();
     const int s = userConfig.startRecordLevel;
-    if (s < 1 || s >= n)
+    // Replays draw from levels startRecordLevel to the last; with fewer than two levels there is
+    // no range to name (an empty list is said above).
+    if (n == 1)
+        add(fmt::format("userConfig.startRecordLevel is {}, but replays need at least 2 levels; "
+                        "every level after the first plays the lowest map",
+                        s));
+    else if (n > 1 && (s < 1 || s >= n))
         add(
             fmt::format("userConfig.startRecordLevel is {}, must be from 1 to {} (below the "
                         "number of levels)",

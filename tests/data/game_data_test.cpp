@@ -263,6 +263,10 @@ TEST(GameDataLoadTest, BadValuesAreNamedAndTheRestIsKept) {
             named = named || p.find(c.problem) != std::string::npos;
         EXPECT_TRUE(named) << c.pointer << " -> " << c.replacement << "\nfirst problem: "
                            << (problems.empty() ? "(none)" : problems.front());
+        for (const std::string& p : problems)
+            EXPECT_EQ(p.find("from 1 to -1"), std::string::npos) << p;
+        for (const std::string& p : problems)
+            EXPECT_EQ(p.find("from 1 to 0"), std::string::npos) << p;
         EXPECT_FALSE(log.Errors().empty());
         // What was not touched is still there.
         if (std::string(c.pointer).rfind("/mapDatas", 0) != 0) {
@@ -327,6 +331,9 @@ TEST(GameDataValidateTest, ContentFaultsAreEachReported) {
         {"/userConfig/frontLevelCount", "0", "userConfig.frontLevelCount is 0"},
         {"/levels", "[{\"id\":1,\"mapId\":-1},{\"id\":2,\"mapId\":-1},{\"id\":3,\"mapId\":-1}]",
          "the replay pool (levels 1 to 3) has no level"},
+        {"/levels", "[]", "levels is empty: every level plays the lowest map of mapDatas"},
+        {"/levels", "[{\"id\":1,\"mapId\":1}]",
+         "but replays need at least 2 levels"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> problems;
@@ -336,6 +343,10 @@ TEST(GameDataValidateTest, ContentFaultsAreEachReported) {
             named = named || p.find(c.problem) != std::string::npos;
         EXPECT_TRUE(named) << c.pointer << " -> " << c.replacement << "\nfirst problem: "
                            << (problems.empty() ? "(none)" : problems.front());
+        for (const std::string& p : problems)
+            EXPECT_EQ(p.find("from 1 to -1"), std::string::npos) << p;
+        for (const std::string& p : problems)
+            EXPECT_EQ(p.find("from 1 to 0"), std::string::npos) << p;
     }
 }
 
