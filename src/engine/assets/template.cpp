@@ -103,7 +103,18 @@ struct Parser {
                 }
                 for (size_t i = 0; i < v.size(); ++i) {
                     TemplateNode child;
-                    Node(v[i], kp + "/" + std::to_string(i), child, depth + 1);
+                    // Named as well as counted: "/children/3 (Gate1)" is found in the file
+                    // without counting the objects before it.
+                    std::string cp = kp + "/" + std::to_string(i);
+                    if (v[i].is_object()) {
+                        const auto name = v[i].find("name");
+                        if (name != v[i].end() && name->is_string() && !name->empty()) {
+                            constexpr size_t kShown = 40;
+                            const std::string& text = name->get_ref<const std::string&>();
+                            cp += " (" + text.substr(0, kShown) + (text.size() > kShown ? "...)" : ")");
+                        }
+                    }
+                    Node(v[i], cp, child, depth + 1);
                     if (v[i].is_object()) n.children.push_back(std::move(child));
                 }
             } else if (key == "comment" || key == "_comment") {

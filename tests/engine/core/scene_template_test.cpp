@@ -129,7 +129,8 @@ TEST_F(SceneTemplateTest, BrokenPiecesAreReportedWithFileAndPathAndTheRestIsBuil
     EXPECT_TRUE(HasError(errs, "T/Faulty: /components/1", "unknown component \"Gizmo\""));
     EXPECT_TRUE(HasError(errs, "T/Faulty: /components/0 (Linker).count", "expected a number"));
     EXPECT_TRUE(HasError(errs, "(Linker).label", "no object at path \"No/Such/Child\""));
-    EXPECT_TRUE(HasError(errs, "T/Faulty: /children/1", "nested template \"T/Missing\""));
+    // Objects are named in the path as well as counted.
+    EXPECT_TRUE(HasError(errs, "T/Faulty: /children/1 (Gone): nested template \"T/Missing\"", ""));
     std::vector<Linker*> links;
     f->GetComponents(links);
     ASSERT_EQ(links.size(), 2u) << "the unknown component is left out, the others are kept";
