@@ -24,6 +24,7 @@ void LevelControl::OnStart() {
 
 void LevelControl::InitMapData(const MapData& map) {
     mapName_ = map.mapName;
+    mapId_ = map.id;
     InitMultipleDoor(map.multipleDoors);
     // TODO(enemies): InitEnemyGroupCount(map.enermyGroups) and the spawning routine.
 }
@@ -44,8 +45,10 @@ void LevelControl::InitMultipleDoor(const std::vector<int>& multipleDoors) {
         for (size_t i = n; i < multipleDoors.size(); ++i) {
             rest += fmt::format("{}x{} is not used", rest.empty() ? "" : ", ", multipleDoors[i]);
         }
-        engine::log::Error("{}: the level has {} multiplier gates but its map gives {} values; {}",
-                           where, gates.size(), multipleDoors.size(), rest);
+        const std::string from =
+            mapId_ != 0 ? fmt::format("map {}'s multipleDoors gives", mapId_) : "its map gives";
+        engine::log::Error("{}: the level has {} multiplier gates but {} {} values; {}", where,
+                           gates.size(), from, multipleDoors.size(), rest);
     }
     for (size_t i = 0; i < n; ++i) gates[i]->IninDoor(multipleDoors[i]);
     // A gate the map gives nothing shows what it does, not the template's placeholder text.

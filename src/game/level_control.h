@@ -54,6 +54,7 @@ class LevelControl : public engine::Behaviour {
 
   private:
     std::string mapName_;  // the map being set up, for naming its template in errors
+    int mapId_ = 0;        // and its id (0: not built from a map record)
 };
 
 }  // namespace game

@@ -118,8 +118,8 @@ TEST_F(LevelTemplates, AMapWithMoreValuesThanGatesIsReportedAndFilledAsFarAsItGo
     EXPECT_EQ(gates[0]->mutiple, 4);
     EXPECT_EQ(gates[2]->mutiple, 6);
 
-    EXPECT_EQ(errors.back(), "Level/Map1: the level has 3 multiplier gates but its map gives 4 "
-                             "values; x7 is not used");
+    EXPECT_EQ(errors.back(), "Level/Map1: the level has 3 multiplier gates but map 1's multipleDoors "
+                             "gives 4 values; x7 is not used");
 
     map.multipleDoors = {9};
     control->InitMapData(map);
@@ -144,8 +144,8 @@ TEST_F(LevelTemplates, AGateTheMapLeavesOutMultipliesByWhatItShows) {
         EXPECT_EQ(gates[i]->mutiple, own);
     }
     EXPECT_EQ(log.Texts(spdlog::level::err).back(),
-              "Level/Map1: the level has 3 multiplier gates but its map gives 1 values; Gate1 "
-              "keeps its own x2, Gate2 keeps its own x4");
+              "Level/Map1: the level has 3 multiplier gates but map 1's multipleDoors gives 1 "
+              "values; Gate1 keeps its own x2, Gate2 keeps its own x4");
 }
 
 // The values go to the gates in the template's order; a gate moved past the next one would
