@@ -17,15 +17,26 @@ file the last run wrote. If an output file no longer matches it (someone edited 
 file the script has never written is in the way, the run changes nothing, lists those files and
 exits with status 1. Move the hand edit into this script (or the map data) and run again, or run
 with --force to overwrite the listed files anyway. Everything is computed and checked before the
-first file is written, so a bad map record (no gates, a missing or repeated id or name) is
-reported by name and leaves every file as it was.
+first file is written, so a bad map record is reported by name and leaves every file as it was:
+a missing or repeated id or name, no gates, a multiplier that is not a whole number of at least 2
+(the game drops a whole list with a value it cannot read as a 32-bit whole number, such as 2.5,
+"3" or true, and makes a gate that does nothing of 0, 1 or less; 2.0 reads as 2), a missing
+"enermyGroups" or a size in it below 0, or more gates than the crowd can take: it takes one gate
+in 0.5 s, so at most 21 fit between z = 40 and z = 245. tools/level_gen/test_gen_crowd_assets.py
+tests this (ctest runs it).
 
 To add a level: add a record to game_data.json's mapDatas with a new integer "id", a "mapName"
 (letters, digits, "_" or "-"; it names assets/Level/<mapName>.json), a non-empty "multipleDoors"
-list and its "enermyGroups", point a level at it with mapId, then run this script and commit the
-new template together with generated.json. A map's layout (its random scenery, the kinds of
-objects between the gates and the neutral groups' sizes) depends only on its id and its gates,
-so adding, removing or reordering other maps leaves its template as it is.
+list and its "enermyGroups" list ([] for none), point a level at it with mapId, then run this
+script and commit the new template together with generated.json. A map's layout (its random
+scenery, the kinds of objects between the gates and the neutral groups' sizes) depends only on
+its id and its number of gates, so adding, removing or reordering other maps leaves its template
+as it is. Objects keep 0.5 of free ground between them; a slot between gates too short for its
+pair laid out along the track gets both side by side instead.
+
+A level made by hand: list its mapName in tools/level_gen/hand_made.json
+({"mapNames": ["MyLevel"]}). Its record is still checked, but its template is neither written nor
+listed in generated.json.
 """
 import argparse
 import copy
@@ -34,11 +45,13 @@ import json
 import os
 import random
 import re
+import struct
 import sys
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ASSETS = os.path.join(ROOT, "assets")
 MANIFEST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "generated.json")
+HAND_MADE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hand_made.json")
 
 # Skin number -> body colour. Entry 0 is the starting skin.
 SKINS = ["#3D7BFF", "#2FBF71", "#9B5CFF", "#FF9F1C"]
@@ -53,6 +66,8 @@ class GenError(Exception):
 # Output path (relative to assets/, "/"-separated) -> the exact bytes to write. Filled by the
 # write_* functions; nothing reaches the disk until all of it is computed and checked.
 OUTPUT = {}
+# Things worth saying that do not stop the run.
+NOTES = []
 
 
 def write(rel, data):
@@ -278,15 +293,100 @@ def scenery(rng):
     return node("Scenery", trees)
 
 
-def level(map_rec):
+# The crowd runs forward at 20 units a second (PlayerGroupControl's kForwardSpeed) and, after
+# taking a gate, takes no other for 0.5 s (its intervalMutiple): a gate closer than this behind
+# another is run through without firing.
+CROWD_SPEED = 20
+GATE_COOLDOWN = 0.5
+GATE_SPACING = CROWD_SPEED * GATE_COOLDOWN
+FIRST_GATE_Z, LAST_GATE_Z = 40, 245
+# Free ground kept between any two objects' colliders (and a neutral group's circle), so that a
+# pickup never stands in a gate and a neutral group never stands in a trap or over a drop.
+CLEARANCE = 0.5
+
+
+def gate_positions(n):
+    """The gates spread evenly between z = 40 and z = 245, in the order of the map's values."""
+    return [round(FIRST_GATE_Z + k * ((LAST_GATE_Z - FIRST_GATE_Z) / max(n - 1, 1)))
+            for k in range(n)]
+
+
+def gates_fit(n):
+    z = gate_positions(n)
+    return all(b - a >= GATE_SPACING for a, b in zip(z, z[1:]))
+
+
+MAX_GATES = max(n for n in range(1, 100) if gates_fit(n))
+
+
+def footprint(obj, x=0.0, z=0.0):
+    """The ground rectangles (x0, x1, z0, z1) of an object's box colliders and neutral groups,
+    its children's included."""
+    p = obj.get("position", [0, 0, 0])
+    x, z = x + p[0], z + p[2]
+    out = []
+    for c in obj.get("components", []):
+        if c["type"] == "BoxCollider":
+            cx, _, cz = c.get("center", [0, 0, 0])
+            sx, _, sz = c["size"]
+            out.append((x + cx - sx / 2, x + cx + sx / 2, z + cz - sz / 2, z + cz + sz / 2))
+        elif c["type"] == "RoleGroup":
+            r = c["range"]
+            out.append((x - r, x + r, z - r, z + r))
+    for child in obj.get("children", []):
+        out += footprint(child, x, z)
+    return out
+
+
+def too_close(a, b):
+    for ax0, ax1, az0, az1 in footprint(a):
+        for bx0, bx1, bz0, bz1 in footprint(b):
+            dx = max(ax0 - bx1, bx0 - ax1, 0)
+            dz = max(az0 - bz1, bz0 - az1, 0)
+            if dx * dx + dz * dz < CLEARANCE * CLEARANCE:
+                return True
+    return False
+
+
+def slot_objects(k, z, side, index, compact):
+    """The two objects of slot k (after gate k) around z. Laid out along the track, or, where a
+    slot is too short for that (many gates), both at z: the pair always stand on opposite sides
+    of the road, so they never meet."""
+    def at(dz):
+        return z if compact else z + dz
+    kind = (k + index) % 4
+    if k == 0:
+        return [weapon_pickup(k, 0, at(-6)), neutral_group(k, side * 4.5, at(6), 6 + index % 4)]
+    if kind == 0:
+        return [trap(k, side * 5.9, z, 4.0, 3.0), speed_pad(k, -side * 3.0, at(8))]
+    if kind == 1:
+        return [drop(k, side * 6.0, z, 4.4, 6.0),
+                neutral_group(k, -side * 3.5, at(9), 5 + index % 5)]
+    if kind == 2:
+        return [trap(k, side * 6.2, at(-3), 3.6, 2.4), trap(100 + k, -side * 6.2, at(5), 3.6, 2.4)]
+    return [weapon_pickup(k, side * 4.0, z), drop(100 + k, -side * 6.2, at(7), 4.0, 5.0)]
+
+
+def finish_marker():
+    stripes = []
+    for s in range(16):
+        stripes.append(mesh(f"Stripe{s}", "box",
+                            "Materials/Finish" if s % 2 == 0 else "Materials/FinishDark",
+                            [-7.5 + s, 0.02, 0.5 * (s % 2)], [1.0, 0.04, 0.5]))
+    # The crowd's progress bar runs to PlayerGroupControl's endZ: both are FINISH_Z.
+    return node("Finish", stripes, pos=[0, 0, FINISH_Z], tag="Target",
+                components=[collider([17, 4, 1], "Target", [0, 2, 0])])
+
+
+def level(map_rec, what):
+    """The template of a checked map record; `what` names the record in an error."""
     # Keyed on the map's id, not its place in mapDatas, so a map added anywhere leaves the others
     # as they were. The twelve first maps have ids 1..12 in order; "index" keeps their layouts.
     index = map_rec["id"] - 1
     rng = random.Random(1000 + index)
     doors = map_rec["multipleDoors"]
     n = len(doors)
-    # Gates spread between z = 40 and z = 245, in the order of the map's values.
-    gate_z = [round(40 + k * (205 / max(n - 1, 1))) for k in range(n)]
+    gate_z = gate_positions(n)
     children = [
         node("Track", [
             mesh("Ground", "plane", "Materials/Ground", [0, -0.03, 140], [260, 1, 460]),
@@ -299,37 +399,36 @@ def level(map_rec):
         ]),
         scenery(rng),
     ]
-    for k, z in enumerate(gate_z):
-        children.append(gate(k, z))
+    gates = [gate(k, z) for k, z in enumerate(gate_z)]
+    children += gates
+    finish = finish_marker()
     # Between the gates: pickups, pads, traps, drops and neutral groups, alternating sides.
     slots = [round((gate_z[k] + gate_z[k + 1]) / 2) for k in range(n - 1)]
     slots.append(min(gate_z[-1] + 18, FINISH_Z - 12))
+    placed = gates + [finish]
     side = 1
     for k, z in enumerate(slots):
         side = -side
-        kind = (k + index) % 4
-        if k == 0:
-            children.append(weapon_pickup(k, 0, z - 6))
-            children.append(neutral_group(k, side * 4.5, z + 6, 6 + index % 4))
-        elif kind == 0:
-            children.append(trap(k, side * 5.9, z, 4.0, 3.0))
-            children.append(speed_pad(k, -side * 3.0, z + 8))
-        elif kind == 1:
-            children.append(drop(k, side * 6.0, z, 4.4, 6.0))
-            children.append(neutral_group(k, -side * 3.5, z + 9, 5 + index % 5))
-        elif kind == 2:
-            children.append(trap(k, side * 6.2, z - 3, 3.6, 2.4))
-            children.append(trap(100 + k, -side * 6.2, z + 5, 3.6, 2.4))
-        else:
-            children.append(weapon_pickup(k, side * 4.0, z))
-            children.append(drop(100 + k, -side * 6.2, z + 7, 4.0, 5.0))
-    stripes = []
-    for s in range(16):
-        stripes.append(mesh(f"Stripe{s}", "box",
-                            "Materials/Finish" if s % 2 == 0 else "Materials/FinishDark",
-                            [-7.5 + s, 0.02, 0.5 * (s % 2)], [1.0, 0.04, 0.5]))
-    children.append(node("Finish", stripes, pos=[0, 0, FINISH_Z], tag="Target",
-                         components=[collider([17, 4, 1], "Target", [0, 2, 0])]))
+        # A slot's objects stand between its gate and the next gate (or the finish).
+        lo, hi = gate_z[k], gate_z[k + 1] if k + 1 < n else FINISH_Z
+        for compact in (False, True):
+            pair = slot_objects(k, z, side, index, compact)
+            clash = next((f"{a['name']} (z {a['position'][2]}) would not stand between z {lo} "
+                          f"and {hi}" for a in pair
+                          if not all(lo < z0 and z1 < hi for _, _, z0, z1 in footprint(a))),
+                         None)
+            clash = clash or next((f"{a['name']} (z {a['position'][2]}) would stand less than "
+                                   f"{CLEARANCE} from {b['name']} (z {b['position'][2]})"
+                                   for a in pair for b in placed + pair[1:]
+                                   if a is not b and too_close(a, b)), None)
+            if clash is None:
+                break
+        if clash is not None:
+            raise GenError(f"{what}: the objects after Gate{k} do not fit: {clash}; give the map "
+                           "fewer gates")
+        placed += pair
+        children += pair
+    children.append(finish)
     children.append(node("PlayerGroup", [
         node("Range", [mesh("RingMesh", "ring", "Materials/Ring", [0, 0, 0], [5, 1, 5])],
              pos=[0, 0.1, 0]),
@@ -348,11 +447,16 @@ def level(map_rec):
             "children": children}
 
 
+def not_json(word):
+    # Python reads NaN and Infinity; the game's JSON reader does not.
+    raise json.JSONDecodeError(f"{word} is not a JSON value", word, 0)
+
+
 def load_json(path):
     rel = os.path.relpath(path, ROOT)
     try:
         with open(path, encoding="utf-8") as f:
-            return json.load(f)
+            return json.load(f, parse_constant=not_json)
     except FileNotFoundError:
         raise GenError(f"{rel}: no such file") from None
     except (OSError, UnicodeDecodeError) as e:
@@ -362,14 +466,51 @@ def load_json(path):
 
 
 MAP_NAME = re.compile(r"^[A-Za-z0-9_-]+$")
+INT_MIN, INT_MAX = -2**31, 2**31 - 1
 
 
-def check_maps(gd):
-    """The map records the layout relies on; every fault found is listed, naming its map."""
+def f32(v):
+    return struct.unpack("f", struct.pack("f", v))[0]
+
+
+def game_int(v):
+    """The whole number the game reads from a JSON value, or None where its reader refuses the
+    value (it then drops the whole field): a string, a boolean, or a number a 32-bit integer
+    cannot hold. A number written with a fraction is taken when, compared as the 32-bit floats
+    the reader compares, it equals its whole part, so 2.0 reads as 2 and 2.5 is refused."""
+    if isinstance(v, bool):
+        return None
+    if isinstance(v, int):
+        return v if INT_MIN <= v <= INT_MAX else None
+    if isinstance(v, float) and INT_MIN - 1 < v < INT_MAX + 1:
+        whole = int(v)  # towards zero, as the reader converts
+        return whole if INT_MIN <= whole <= INT_MAX and f32(v) == f32(whole) else None
+    return None
+
+
+def whole_number_faults(what, key, values, least, why):
+    """Faults of a list of whole numbers of at least `least`, as the game reads them."""
+    if not isinstance(values, list):
+        return [f"{what}: {key} must be a list of whole numbers (it is {json.dumps(values)})"]
+    faults = []
+    for g, v in enumerate(values):
+        n = game_int(v)
+        if n is None:
+            faults.append(f"{what}: {key}[{g}] is {json.dumps(v)}, not a whole number the game "
+                          f"reads (32-bit); the game would drop the map's whole {key} list")
+        elif n < least:
+            faults.append(f"{what}: {key}[{g}] is {n}; {why}")
+    return faults
+
+
+def check_maps(gd, hand_made=frozenset()):
+    """The map records the layout relies on; every fault found is listed, naming its map.
+    Returns the records (ids read as the game reads them) with how each is named in errors."""
     maps = gd.get("mapDatas") if isinstance(gd, dict) else None
     if not isinstance(maps, list):
         raise GenError("assets/game_data.json: mapDatas is missing or not a list")
     faults = []
+    out = []
     ids, names = {}, {}
     for i, m in enumerate(maps):
         if not isinstance(m, dict):
@@ -377,8 +518,9 @@ def check_maps(gd):
             continue
         mid, name = m.get("id"), m.get("mapName")
         what = f"mapDatas[{i}] (id {mid!r}, mapName {name!r})"
-        if not isinstance(mid, int) or isinstance(mid, bool):
-            faults.append(f"{what}: id must be an integer")
+        mid = game_int(mid)
+        if mid is None:
+            faults.append(f"{what}: id must be a whole number (32-bit)")
         elif mid in ids:
             faults.append(f"{what}: id {mid} is already used by mapDatas[{ids[mid]}]")
         else:
@@ -396,10 +538,38 @@ def check_maps(gd):
         if not isinstance(doors, list) or not doors:
             faults.append(f"{what}: multipleDoors must list at least one gate (it is "
                           f"{json.dumps(doors)}); a level is laid out between its gates")
+        else:
+            faults += whole_number_faults(what, "multipleDoors", doors, 2,
+                                          "a gate multiplies the crowd by a whole number of at "
+                                          "least 2 (the game would make a gate that does nothing)")
+            if len(doors) > MAX_GATES and name not in hand_made:
+                faults.append(f"{what}: {len(doors)} gates do not fit: the crowd takes one gate "
+                              f"in {GATE_COOLDOWN:g} s ({GATE_SPACING:g} units at its "
+                              f"{CROWD_SPEED:g} units a second) and z {FIRST_GATE_Z} to "
+                              f"{LAST_GATE_Z} holds at most {MAX_GATES} gates that far apart")
+        if "enermyGroups" not in m:
+            faults.append(f"{what}: enermyGroups is missing (the game reports it); give [] for "
+                          f"a map without enemy groups")
+        else:
+            faults += whole_number_faults(what, "enermyGroups", m["enermyGroups"], 0,
+                                          "an enemy group's size must be 0 or more")
+        out.append((dict(m, id=mid), what))
     if faults:
         raise GenError("assets/game_data.json: map records the level templates cannot be made "
                        "from:\n  " + "\n  ".join(faults))
-    return maps
+    return out
+
+
+def load_hand_made():
+    """The mapNames listed in hand_made.json: maps whose templates are made by hand."""
+    if not os.path.exists(HAND_MADE):
+        return frozenset()
+    h = load_json(HAND_MADE)
+    names = h.get("mapNames") if isinstance(h, dict) else None
+    if not isinstance(names, list) or not all(isinstance(n, str) for n in names):
+        raise GenError(f"{os.path.relpath(HAND_MADE, ROOT)}: expected "
+                       "{\"mapNames\": [\"<mapName>\", ...]}")
+    return frozenset(names)
 
 
 def sha256(data):
@@ -445,14 +615,30 @@ def write_file(path, data):
 
 
 def generate():
-    """Computes every output in memory; raises GenError on bad input before anything is written."""
+    """Computes every output in memory; raises GenError on bad input before anything is written.
+    Returns the outputs and the template paths of the hand-made maps."""
     OUTPUT.clear()
     write_materials()
     write_role()
     gd = load_json(os.path.join(ASSETS, "game_data.json"))
-    for m in check_maps(gd):
-        write(f"Level/{m['mapName']}.json", level(m))
-    return dict(OUTPUT)
+    hand_made = load_hand_made()
+    faults = []
+    maps = check_maps(gd, hand_made)
+    NOTES.clear()
+    for name in sorted(hand_made - {m["mapName"] for m, _ in maps}):
+        NOTES.append(f"note: {os.path.relpath(HAND_MADE, ROOT)} lists {name!r}, which no map of "
+                     "game_data.json's mapDatas has")
+    for m, what in maps:
+        if m["mapName"] in hand_made:
+            continue
+        try:
+            write(f"Level/{m['mapName']}.json", level(m, what))
+        except GenError as e:
+            faults.append(str(e))
+    if faults:
+        raise GenError("assets/game_data.json: map records the level templates cannot be made "
+                       "from:\n  " + "\n  ".join(faults))
+    return dict(OUTPUT), {f"Level/{name}.json" for name in hand_made}
 
 
 def main(argv=None):
@@ -462,7 +648,7 @@ def main(argv=None):
                     help="overwrite output files that were edited by hand (their edits are lost)")
     args = ap.parse_args(argv)
     try:
-        output = generate()
+        output, hand_made = generate()
         manifest = load_manifest()
         current = {rel: read_bytes(os.path.join(ASSETS, rel)) for rel in output}
     except GenError as e:
@@ -491,9 +677,12 @@ def main(argv=None):
     changed = [rel for rel in sorted(output) if current[rel] != output[rel]]
     new_manifest = {rel: sha256(data) for rel, data in output.items()}
     # Files an earlier run wrote that no map produces now (a map renamed or removed) are left
-    # alone; they stay listed while they exist so a later run still recognises them.
+    # alone; they stay listed while they exist so a later run still recognises them. A hand-made
+    # map's template is no longer the generator's: it leaves the manifest, so should the map
+    # leave hand_made.json, its edits are still refused unless --force is given.
     stale = sorted(rel for rel in manifest
-                   if rel not in output and os.path.exists(os.path.join(ASSETS, rel)))
+                   if rel not in output and rel not in hand_made
+                   and os.path.exists(os.path.join(ASSETS, rel)))
     for rel in stale:
         new_manifest[rel] = manifest[rel]
     try:
@@ -507,6 +696,8 @@ def main(argv=None):
         return 1
     for rel in edited:
         print(f"gen_crowd_assets: overwrote hand-edited assets/{rel} (--force)")
+    for note in NOTES:
+        print(f"gen_crowd_assets: {note}")
     for rel in stale:
         print(f"gen_crowd_assets: note: assets/{rel} was generated before but no map makes it "
               "now; it was left as it is (delete it if it is no longer wanted)")
