@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
@@ -35,6 +36,7 @@ struct Engine::Invocation {
     uint64_t frame = 0;
     std::function<void()> call;
     bool cancelled = false;
+    bool running = false;  // its call is on the stack: the callable must outlive it
 };
 
 struct Engine::PendingStart {
@@ -523,6 +525,9 @@ void Engine::DestroyTree(SceneObject* root) {
             b->OnDestroy();
         }
     });
+    // Before anything of the tree is deleted, since locals may point anywhere in it; disabled
+    // behaviours' routines too, which disabling did not stop.
+    forEachBehaviour([&](Behaviour* b) { EndRoutinesAndCalls(b); });
     if (!rootRef) return;  // a callback deleted it already
     // Detach the root from its parent or its scene's roots.
     if (root->transform_->Parent()) {
@@ -540,11 +545,19 @@ void Engine::RemoveFromDispatch(Behaviour* b) {
         calls_[b->dispatchIndex_] = 0;
         behavioursHaveHoles_ = true;
     }
-    for (auto& t : tasks_) {
-        if (t->ownerRaw == b) t->stopped = true;
+    EndRoutinesAndCalls(b);
+}
+
+// The behaviour is about to be deleted: its routines' locals and its delayed calls' captures go
+// first, while what they point at is still there.
+void Engine::EndRoutinesAndCalls(Behaviour* b) {
+    for (size_t i = 0; i < tasks_.size(); ++i) {
+        if (tasks_[i]->ownerRaw == b) EndTask(tasks_[i].get());
     }
     for (auto& inv : invocations_) {
-        if (inv->ownerRaw == b) inv->cancelled = true;
+        if (inv->ownerRaw != b) continue;
+        inv->cancelled = true;
+        if (!inv->running) inv->call = nullptr;
     }
 }
 
@@ -694,17 +707,32 @@ void Engine::ResumeTask(RoutineTask* t) {
     t->running = false;
 }
 
+// Index loops: destroying a frame runs its locals' destructors, which may start routines.
 void Engine::StopRoutine(Behaviour* owner, RoutineHandle h) {
     if (!h) return;
-    for (auto& t : tasks_) {
-        if (t->id == h.id && t->ownerRaw == owner) t->stopped = true;
+    for (size_t i = 0; i < tasks_.size(); ++i) {
+        RoutineTask* t = tasks_[i].get();
+        if (t->id == h.id && t->ownerRaw == owner) EndTask(t);
     }
 }
 
 void Engine::StopAllRoutines(Behaviour* owner) {
-    for (auto& t : tasks_) {
-        if (t->ownerRaw == owner) t->stopped = true;
+    for (size_t i = 0; i < tasks_.size(); ++i) {
+        if (tasks_[i]->ownerRaw == owner) EndTask(tasks_[i].get());
     }
+}
+
+// Destroys the routine's frames (the outermost takes the nested ones along) and so its locals,
+// now. A routine that is running (it stopped itself, or a call it made did) keeps the frame it
+// runs in: it goes no further than its next wait and CleanTasks destroys it. The task itself
+// stays in the list until then, so stopping allocates and moves nothing.
+void Engine::EndTask(RoutineTask* t) {
+    t->stopped = true;
+    if (t->running || !t->root) return;
+    // Cleared first: a local's destructor may stop this routine again.
+    const std::coroutine_handle<> root = std::exchange(t->root, {});
+    t->current = {};
+    root.destroy();
 }
 
 void Engine::ResumeRoutines(bool endOfFrame) {
@@ -788,6 +816,7 @@ void Engine::RunInvokes() {
         if (inv->cancelled) continue;
         if (!inv->owner) {
             inv->cancelled = true;
+            inv->call = nullptr;
             continue;
         }
         if (frame <= inv->frame || Time::SinceStart() < inv->due - kDueSlack) continue;
@@ -797,9 +826,14 @@ void Engine::RunInvokes() {
         } else {
             inv->cancelled = true;
         }
-        // Copy: the call may add invocations and reallocate the list.
-        auto call = inv->call;
-        if (call) call();
+        // Called in place: the list holds pointers, so calls that add invocations move nothing,
+        // and `running` keeps a behaviour deleted meanwhile from dropping the callable under it.
+        if (inv->call) {
+            inv->running = true;
+            inv->call();
+            inv->running = false;
+            if (inv->cancelled) inv->call = nullptr;
+        }
     }
     invocations_.erase(std::remove_if(invocations_.begin(), invocations_.end(),
                                       [](const auto& p) { return p->cancelled; }),

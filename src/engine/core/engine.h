@@ -152,7 +152,9 @@ private:
     void Save(SceneObject* o);
     void RunDelayedDestroys();
     void RemoveFromDispatch(Behaviour* b);
+    void EndRoutinesAndCalls(Behaviour* b);
     void ResumeTask(RoutineTask* t);
+    void EndTask(RoutineTask* t);
     void CleanTasks();
     template <class F>
     void ForEachBehaviour(uint8_t call, F&& f);

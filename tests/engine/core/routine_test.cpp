@@ -1,6 +1,10 @@
 // Routines, delayed calls, time scale and the fixed step.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
+
+#include "engine/core/scene_manager.h"
 #include "engine_fixture.h"
 
 using namespace engine;
@@ -154,6 +158,144 @@ TEST_F(RoutineTest, DelayedCallsRunWhileInactiveAndDieWithTheBehaviour) {
     Destroy(h->Owner());
     Frames(60);
     EXPECT_EQ(fired, 106) << "dropped when the behaviour is destroyed";
+}
+
+// A routine's locals and a delayed call's captures may point at their behaviour: they must be
+// gone before it is deleted, however it goes, and stopping a routine ends its locals at once.
+struct Owned : Behaviour {
+    static std::set<const Owned*>& Live() {
+        static std::set<const Owned*> live;
+        return live;
+    }
+    Owned() { Live().insert(this); }
+    ~Owned() override { Live().erase(this); }
+    int locals = 0;  // guards alive in this behaviour's routines
+    int steps = 0;
+    Routine Work();
+    Routine StopsItself(bool all);
+};
+
+// Counts itself on its behaviour: a destructor that runs after the behaviour was deleted is
+// caught (under ASan: a write to freed memory) instead of passing silently.
+int g_lateLocals = 0;
+struct LocalGuard {
+    Owned* b;
+    explicit LocalGuard(Owned* o) : b(o) { ++b->locals; }
+    ~LocalGuard() {
+        if (!Owned::Live().count(b)) {
+            ++g_lateLocals;
+            return;
+        }
+        --b->locals;
+    }
+};
+
+Routine Guarded(Owned* b) {
+    LocalGuard inner(b);
+    co_await WaitSeconds{10};
+}
+
+Routine Owned::Work() {
+    LocalGuard g(this);
+    co_await Guarded(this);  // a nested frame with a local of its own
+    ++steps;
+}
+
+RoutineHandle g_self;
+Routine Owned::StopsItself(bool all) {
+    LocalGuard g(this);
+    co_await NextFrame{};
+    if (all) {
+        StopAllRoutines();
+    } else {
+        StopRoutine(g_self);
+    }
+    ++steps;  // a stop from inside goes on to the next wait: the frame it runs in stays
+    EXPECT_EQ(locals, 1);
+    co_await NextFrame{};
+    steps += 100;
+}
+
+TEST_F(RoutineTest, RoutineLocalsAndDelayedCallCapturesGoBeforeTheirBehaviour) {
+    enum class Way { StopOne, StopAll, Deactivate, DestroyObject, DestroyBehaviour, LoadScene,
+                     Shutdown };
+    struct Case {
+        const char* name;
+        Way way;
+        bool disabled;  // the behaviour is disabled first: disabling keeps its routines
+        bool endsAtOnce;
+    } cases[] = {
+        {"StopRoutine", Way::StopOne, false, true},
+        {"StopAllRoutines", Way::StopAll, false, true},
+        {"deactivating the object", Way::Deactivate, false, true},
+        {"destroying the object", Way::DestroyObject, false, false},
+        {"destroying the disabled behaviour's object", Way::DestroyObject, true, false},
+        {"destroying the behaviour", Way::DestroyBehaviour, false, false},
+        {"destroying the disabled behaviour", Way::DestroyBehaviour, true, false},
+        {"loading a scene", Way::LoadScene, false, false},
+        {"shutting down", Way::Shutdown, false, false},
+        {"destroying the engine", Way::Shutdown, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!engine_) engine_ = std::make_unique<Engine>();
+        SceneManager::RegisterBuilder("Empty", [](Scene&) {});
+        g_lateLocals = 0;
+        auto* b = SceneObject::Create("H")->AddComponent<Owned>();
+        const RoutineHandle h = b->StartRoutine(b->Work());
+        struct Capture {
+            Owned* b;
+            ~Capture() {
+                if (!Owned::Live().count(b)) ++g_lateLocals;
+            }
+        };
+        auto capture = std::make_shared<Capture>(Capture{b});
+        b->Invoke("later", 10.0f, [capture] {});
+        capture.reset();
+        Frames(2);
+        ASSERT_EQ(b->locals, 2);
+        if (c.disabled) b->SetEnabled(false);
+        switch (c.way) {
+            case Way::StopOne: b->StopRoutine(h); break;
+            case Way::StopAll: b->StopAllRoutines(); break;
+            case Way::Deactivate: b->Owner()->SetActive(false); break;
+            case Way::DestroyObject: Destroy(b->Owner()); break;
+            case Way::DestroyBehaviour: Destroy(b); break;
+            case Way::LoadScene: SceneManager::LoadScene("Empty"); break;
+            case Way::Shutdown:
+                if (c.disabled) {
+                    engine_.reset();
+                } else {
+                    engine_->Shutdown();
+                }
+                break;
+        }
+        if (c.endsAtOnce) EXPECT_EQ(b->locals, 0) << "stopping destroys the frames now";
+        if (engine_) Frames(3);
+        EXPECT_EQ(g_lateLocals, 0) << "a local or capture outlived its behaviour";
+        if (c.endsAtOnce) {
+            EXPECT_EQ(b->locals, 0);
+            EXPECT_EQ(b->steps, 0) << "nothing after the wait runs";
+            Destroy(b->Owner());
+            if (engine_) Frames(1);
+            EXPECT_EQ(g_lateLocals, 0);
+        }
+        engine_.reset();
+    }
+}
+
+TEST_F(RoutineTest, RoutineThatStopsItselfEndsAtItsNextWait) {
+    for (const bool all : {false, true}) {
+        auto* b = SceneObject::Create("H")->AddComponent<Owned>();
+        g_self = b->StartRoutine(b->StopsItself(all));
+        Frames(1);
+        EXPECT_EQ(b->steps, 1) << all;
+        EXPECT_EQ(b->locals, 0) << "destroyed at the end of the frame it stopped in";
+        Frames(3);
+        EXPECT_EQ(b->steps, 1);
+        Destroy(b->Owner());
+        Frames(1);
+    }
 }
 
 TEST_F(RoutineTest, FixedStepFollowsTimeScaleAndChangesAndIsCapped) {
