@@ -79,7 +79,8 @@ struct TweenData {
     float shakeAngle = 0.0f;
     glm::vec3 segFrom{0.0f};
     glm::vec3 segTo{0.0f};
-    glm::vec3 lastOffset{0.0f};
+    uint64_t shakeFrame = UINT64_MAX;  // frame of its last offset; its undo entry is valid then
+    uint32_t shakeUndo = 0;            // that entry in TweenSystem's list
 
     // Sequences: items in order of start time.
     std::vector<SequenceItem> items;

@@ -115,11 +115,16 @@ TweenSystem::TweenSystem() : pool_(std::make_unique<Pool>()) {
     if (Engine::Exists()) {
         engine_ = &Engine::Get();
         hook_ = engine_->AddHook(Phase::Tweens, [this] { Update(); });
+        inputHook_ = engine_->AddHook(Phase::Input, [this] { TakeOffShakes(); });
     }
+    shaken_.reserve(16);
 }
 
 TweenSystem::~TweenSystem() {
-    if (engine_ && Engine::Exists() && &Engine::Get() == engine_) engine_->RemoveHook(hook_);
+    if (engine_ && Engine::Exists() && &Engine::Get() == engine_) {
+        engine_->RemoveHook(hook_);
+        engine_->RemoveHook(inputHook_);
+    }
     if (g_system == this) g_system = nullptr;
 }
 
@@ -263,7 +268,6 @@ bool TweenSystem::Startup(TweenData& d) {
         case TweenKind::ShakeRotation:
             d.shakeSegments = std::max(2, static_cast<int>(static_cast<float>(d.vibrato) * d.duration));
             d.shakeLoop = -1;
-            d.lastOffset = glm::vec3(0.0f);
             break;
         default: break;  // value tweens carry their start value; delays and sequences have none
     }
@@ -303,15 +307,18 @@ void TweenSystem::Apply(TweenData& d, int64_t loop, double fraction) {
         case TweenKind::LocalRotate: tr->SetLocalRotation(QuatFromEuler(Mix(d.from, d.to, e))); break;
         case TweenKind::ShakePosition: {
             const glm::vec3 offset = ShakeOffset(d, loop, e);
-            tr->SetLocalPosition(tr->LocalPosition() + (offset - d.lastOffset));
-            d.lastOffset = offset;
+            ShakeUndo& u = UndoFor(d, *tr, false);
+            tr->SetLocalPosition(u.basePosition + offset);
+            u.leftPosition = tr->LocalPosition();
             break;
         }
         case TweenKind::ShakeRotation: {
             const glm::vec3 offset = ShakeOffset(d, loop, e);
-            const glm::quat undo = glm::inverse(QuatFromEuler(d.lastOffset));
-            tr->SetLocalRotation(glm::normalize(tr->LocalRotation() * undo * QuatFromEuler(offset)));
-            d.lastOffset = offset;
+            ShakeUndo& u = UndoFor(d, *tr, true);
+            tr->SetLocalRotation(offset == glm::vec3(0.0f)
+                                     ? u.baseRotation
+                                     : glm::normalize(u.baseRotation * QuatFromEuler(offset)));
+            u.leftRotation = tr->LocalRotation();
             break;
         }
         case TweenKind::Float: FireRepeat(d.floatSetter, d.from.x + (d.to.x - d.from.x) * e); break;
@@ -321,6 +328,45 @@ void TweenSystem::Apply(TweenData& d, int64_t loop, double fraction) {
         case TweenKind::Delay:
         case TweenKind::Sequence: break;
     }
+}
+
+// A shake's offset lives for one frame: it is added on top of wherever the transform is when the
+// shake updates and taken off again before the next frame's calls. So whatever moves the object,
+// by setting its place or by moving it from where it is, works on the place without the offset,
+// and nothing is left over when the shake ends. A second update of the same shake in one frame
+// (a sequence looping) replaces its own offset instead of adding to it.
+TweenSystem::ShakeUndo& TweenSystem::UndoFor(TweenData& d, Transform& t, bool rotation) {
+    const uint64_t frame = Time::FrameCount();
+    if (d.shakeFrame == frame && d.shakeUndo < shaken_.size()) {
+        ShakeUndo& u = shaken_[d.shakeUndo];
+        if (rotation ? t.LocalRotation() == u.leftRotation : t.LocalPosition() == u.leftPosition) {
+            return u;
+        }
+    }
+    d.shakeFrame = frame;
+    d.shakeUndo = static_cast<uint32_t>(shaken_.size());
+    ShakeUndo& u = shaken_.emplace_back();
+    u.subject = d.subject;
+    u.rotation = rotation;
+    u.basePosition = u.leftPosition = t.LocalPosition();
+    u.baseRotation = u.leftRotation = t.LocalRotation();
+    return u;
+}
+
+// Newest first, so shakes stacked on one transform come off in the reverse of how they went on.
+// A value that changed since the shake set it was set by something else (the follow camera, a
+// Move tween after the shake, code between frames) and stands as it is.
+void TweenSystem::TakeOffShakes() {
+    for (auto it = shaken_.rbegin(); it != shaken_.rend(); ++it) {
+        auto* t = static_cast<Transform*>(Resolve(it->subject));
+        if (!t) continue;
+        if (it->rotation) {
+            if (t->LocalRotation() == it->leftRotation) t->SetLocalRotation(it->baseRotation);
+        } else if (t->LocalPosition() == it->leftPosition) {
+            t->SetLocalPosition(it->basePosition);
+        }
+    }
+    shaken_.clear();
 }
 
 // The shake is a chain of `shakeSegments` straight legs between random points around the origin,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/object.h"
 
@@ -23,6 +24,7 @@ namespace engine {
 
 struct TweenData;
 class Engine;
+class Transform;
 
 class TweenSystem {
 public:
@@ -75,6 +77,22 @@ private:
     void HandleRequests(TweenData& d);
     void Release(uint32_t index);
     void Compact();
+    struct ShakeUndo;
+    ShakeUndo& UndoFor(TweenData& d, Transform& t, bool rotation);
+    void TakeOffShakes();
+
+    // What each shake did to its transform this frame, to be taken off before the next frame's
+    // calls unless something else set the value since (see TakeOffShakes).
+    struct ShakeUndo {
+        Handle subject;
+        bool rotation = false;
+        glm::vec3 basePosition{0.0f};  // without the offset
+        glm::vec3 leftPosition{0.0f};  // as the shake left it
+        glm::quat baseRotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::quat leftRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+    std::vector<ShakeUndo> shaken_;
+    int inputHook_ = 0;
 
     std::unique_ptr<Pool> pool_;
     std::vector<uint32_t> free_;

@@ -46,7 +46,9 @@ public:
     // opposite the previous, turned by up to `randomness` degrees (0..180); `strength` is the
     // reach in world units (per axis for the vector form); `snapping` rounds the offsets to whole
     // units; `fadeOut` shrinks the reach to 0 over the duration. The shake adds its offset to the
-    // position, so whatever else moves the object keeps moving it, and it ends with no offset left.
+    // position, so whatever else moves the object keeps moving it, and it ends with no offset left:
+    // the offset is there from the tween update through drawing and taken off before the next
+    // frame's calls, unless something set the position since (that value then stands).
     // Its clock is linear unless SetEase says otherwise; the directions come from engine::Random.
     static Tween ShakePosition(Transform* t, float duration, float strength = 1.0f, int vibrato = 10,
                                float randomness = 90.0f, bool snapping = false, bool fadeOut = true);

@@ -552,4 +552,120 @@ TEST_F(TweenShakeTest, SnappingGivesWholeOffsetsAndTheShakeAddsToOtherMovement) 
     EXPECT_NEAR(QuatAngle(r->Rotation(), QuatFromEuler({0, 30, 0})), 0.0f, 0.05f);
 }
 
+// Whatever else places the object while it shakes, by a tween or by setting it each frame from
+// a call, has the last word once the shake is over: no offset is left behind.
+TEST_F(TweenShakeTest, ShakeEndsExactlyWhereAnotherMoverPutTheObject) {
+    struct Setter : Behaviour {
+        bool late = false;
+        int n = 0;
+        glm::vec3 at{0.0f};  // where it put the object last
+        void Place() {
+            at = {0.1f * static_cast<float>(++n), 1.0f, -0.5f};
+            GetTransform()->SetLocalPosition(at);
+        }
+        void OnUpdate() override {
+            if (!late) Place();
+        }
+        void OnLateUpdate() override {
+            if (late) Place();
+        }
+    };
+    enum class Mover { Move, LocalMove, SetInUpdate, SetInLateUpdate };
+    struct Case {
+        const char* name;
+        Mover mover;
+        bool shakeFirst;
+    } cases[] = {
+        {"Move made after the shake", Mover::Move, true},
+        {"Move made before the shake", Mover::Move, false},
+        {"LocalMove made after the shake", Mover::LocalMove, true},
+        {"LocalMove made before the shake", Mover::LocalMove, false},
+        {"SetLocalPosition in OnUpdate", Mover::SetInUpdate, true},
+        {"SetLocalPosition in OnLateUpdate", Mover::SetInLateUpdate, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Random::Seed(3);
+        Transform* parent = MakeTransform("P");
+        parent->SetPosition({2, 0, 0});
+        Transform* t = MakeTransform("T");
+        t->SetParent(parent, false);
+        Setter* setter = nullptr;
+        const auto shake = [&] { Tweens::ShakePosition(t, 0.5f, 0.3f, 20, 90.0f, false, false); };
+        if (c.shakeFirst) shake();
+        switch (c.mover) {
+            case Mover::Move: Tweens::Move(t, {5, 1, 0}, 0.25f); break;  // ends before the shake
+            case Mover::LocalMove: Tweens::LocalMove(t, {-1, 0, 4}, 0.25f); break;
+            case Mover::SetInUpdate:
+            case Mover::SetInLateUpdate:
+                setter = t->Owner()->AddComponent<Setter>();
+                setter->late = c.mover == Mover::SetInLateUpdate;
+                break;
+        }
+        if (!c.shakeFirst) shake();
+        float moved = 0.0f;  // furthest the shake took it from the mover's own path
+        for (int i = 0; i < 40; ++i) {
+            Frames(1);
+            if (setter && !setter->late) {
+                moved = std::max(moved, glm::length(t->LocalPosition() - setter->at));
+            }
+        }
+        if (setter && !setter->late) {
+            EXPECT_GT(moved, 0.05f) << "it shakes";
+        }
+        switch (c.mover) {
+            case Mover::Move: EXPECT_EQ(t->Position(), glm::vec3(5, 1, 0)); break;
+            case Mover::LocalMove: EXPECT_EQ(t->LocalPosition(), glm::vec3(-1, 0, 4)); break;
+            default: EXPECT_EQ(t->LocalPosition(), setter->at); break;
+        }
+        Destroy(parent->Owner());
+        Frames(1);
+    }
+
+    // The same for the rotation, with a Rotate tween made before or after the shake.
+    for (const bool shakeFirst : {true, false}) {
+        Transform* r = MakeTransform("R");
+        glm::quat put{1.0f, 0.0f, 0.0f, 0.0f};  // as the Rotate left it on its last update
+        if (shakeFirst) Tweens::ShakeRotation(r, 0.5f, 40.0f);
+        Tweens::Rotate(r, {0, 90, 0}, 0.25f).OnUpdate([&] { put = r->LocalRotation(); });
+        if (!shakeFirst) Tweens::ShakeRotation(r, 0.5f, 40.0f);
+        Frames(40);
+        EXPECT_EQ(r->LocalRotation(), put) << shakeFirst;
+        EXPECT_LT(QuatAngle(put, QuatFromEuler({0, 90, 0})), 1e-3f);
+        Destroy(r->Owner());
+        Frames(1);
+    }
+}
+
+// A follow camera eases toward its target in OnLateUpdate from wherever it is, the shake's
+// offset included: it shows the shake and settles on the same path as a camera never shaken.
+TEST_F(TweenShakeTest, FollowCameraShakesAndSettles) {
+    struct Follow : Behaviour {
+        glm::vec3 velocity{0.0f};
+        void OnLateUpdate() override {
+            const glm::vec3 goal(0.0f, 5.0f, 0.02f * static_cast<float>(Time::FrameCount()));
+            glm::vec3 p = GetTransform()->Position();
+            for (int a = 0; a < 3; ++a) {
+                p[a] = SmoothDamp(p[a], goal[a], velocity[a], 0.1f, Time::Delta());
+            }
+            GetTransform()->SetPosition(p);
+        }
+    };
+    Transform* cam = MakeTransform("Camera");
+    Transform* twin = MakeTransform("Twin");
+    cam->Owner()->AddComponent<Follow>();
+    twin->Owner()->AddComponent<Follow>();
+    Frames(30);
+    ASSERT_EQ(cam->Position(), twin->Position());
+    Tweens::ShakePosition(cam, 0.25f, 0.2f, 20, 90.0f, false, true);
+    float apart = 0.0f;
+    for (int i = 0; i < 15; ++i) {
+        Frames(1);
+        apart = std::max(apart, glm::length(cam->Position() - twin->Position()));
+    }
+    EXPECT_GT(apart, 0.02f) << "the shake shows";
+    Frames(90);
+    EXPECT_LT(glm::length(cam->Position() - twin->Position()), 1e-4f) << "and settles";
+}
+
 }  // namespace
