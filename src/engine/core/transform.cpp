@@ -52,7 +52,22 @@ const glm::mat4& Transform::LocalToWorld() const {
     return world_;
 }
 
-glm::mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+glm::mat4 Transform::WorldToLocal() const {
+    const glm::mat4& m = LocalToWorld();
+    const glm::vec3& s = worldScale_;
+    if (s.x != 0.0f && s.y != 0.0f && s.z != 0.0f) return glm::inverse(m);
+    // A scale of 0 somewhere up the chain flattens the space: the matrix has no inverse, and a
+    // general inverse of it is NaN, which would stick in whatever local value is made from it.
+    // Undo the position and the rotation, and the scale where it is not 0; along an axis of
+    // scale 0 every point maps to 0, so the child sits on its parent there when it grows again.
+    const glm::vec3 inv(s.x != 0.0f ? 1.0f / s.x : 0.0f, s.y != 0.0f ? 1.0f / s.y : 0.0f,
+                        s.z != 0.0f ? 1.0f / s.z : 0.0f);
+    const glm::mat3 rt = glm::transpose(glm::mat3_cast(worldRotation_));
+    const glm::mat3 a(rt[0] * inv, rt[1] * inv, rt[2] * inv);  // inverse scale times rotation
+    const glm::vec3 t = -(a * glm::vec3(m[3]));
+    return glm::mat4(glm::vec4(a[0], 0.0f), glm::vec4(a[1], 0.0f), glm::vec4(a[2], 0.0f),
+                     glm::vec4(t, 1.0f));
+}
 
 glm::vec3 Transform::Position() const { return glm::vec3(LocalToWorld()[3]); }
 
