@@ -32,6 +32,8 @@ public:
     ~Behaviour() override;
 
     bool Enabled() const { return enabled_; }
+    // Refused with an error from the OnEnable or OnDisable that a SetEnabled on this behaviour
+    // caused (one that disables itself in OnEnable is fine; its OnDisable cannot flip it back).
     void SetEnabled(bool enabled);
     // Enabled and its object active in the hierarchy.
     bool IsActiveAndEnabled() const { return enabledCalled_; }
@@ -77,6 +79,7 @@ public:
 private:
     friend class Engine;
     bool enabled_ = true;
+    bool switchingEnabled_ = false;  // the calls of a SetEnabled on it are running
     bool created_ = false;        // OnCreate has run
     bool enabledCalled_ = false;  // OnEnable has run and OnDisable has not since
     bool started_ = false;

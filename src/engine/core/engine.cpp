@@ -337,12 +337,22 @@ void Engine::Disable(Behaviour* b, bool stopRoutines) {
 
 void Engine::SetBehaviourEnabled(Behaviour* b, bool enabled) {
     if (b->enabled_ == enabled) return;
+    if (b->switchingEnabled_) {
+        // From the OnEnable/OnDisable this switch caused: flipping back would make the calls
+        // chase each other until the stack ran out.
+        log::Error("SetEnabled({}) on a behaviour of \"{}\" refused: its OnEnable or OnDisable "
+                   "from the last SetEnabled is running",
+                   enabled, ObjectPath(*b->owner_));
+        return;
+    }
     b->enabled_ = enabled;
+    b->switchingEnabled_ = true;
     if (enabled) {
         CreateAndEnable(b);
     } else {
         Disable(b, false);
     }
+    b->switchingEnabled_ = false;
 }
 
 void Engine::UpdateActive(SceneObject* o) {

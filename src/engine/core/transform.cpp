@@ -242,6 +242,17 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
                    ObjectPath(*parent->Owner()));
         return;
     }
+    // A move from the object's own activation calls that switched it again would bring the
+    // opposite calls, which could move it back, until the stack ran out (as SetActive).
+    if (obj->activating_) {
+        const bool nowActive = (parent ? parent->Owner()->activeInHierarchy_ : true) && obj->activeSelf_;
+        if (nowActive != obj->activeInHierarchy_) {
+            log::Error("SetParent on \"{}\" refused: it is being activated or deactivated already, "
+                       "and the move would switch it again",
+                       ObjectPath(*obj));
+            return;
+        }
+    }
     glm::vec3 wp{}, ws{};
     glm::quat wr{};
     if (worldPositionStays) {

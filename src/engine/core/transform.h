@@ -59,8 +59,9 @@ public:
 
     // Hierarchy. With `worldPositionStays` the world position, rotation and scale are kept and
     // the local values recomputed; without it the local values are kept. Refused with an error
-    // (nothing changes) when `parent` is this transform or below it, and while the object or
-    // `parent` is in a tree whose destruction calls run (see Destroy).
+    // (nothing changes) when `parent` is this transform or below it, while the object or
+    // `parent` is in a tree whose destruction calls run (see Destroy), and from the object's own
+    // activation calls when the move would activate or deactivate it again (as SetActive).
     Transform* Parent() const { return parent_; }
     void SetParent(Transform* parent, bool worldPositionStays = true);
     int ChildCount() const { return static_cast<int>(children_.size()); }

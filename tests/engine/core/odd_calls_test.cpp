@@ -157,6 +157,68 @@ TEST_F(OddCallsTest, SetActiveFromItsOwnActivationIsRefused) {
     EXPECT_TRUE(logs.Errors().empty());
 }
 
+// The same chase through SetEnabled or SetParent from OnEnable and OnDisable: the call that
+// would flip it back is refused, a single switch from a call still works.
+TEST_F(OddCallsTest, SetEnabledAndSetParentFromTheirOwnCallsDoNotChase) {
+    struct Chaser : Behaviour {
+        std::function<void(Chaser&)> onEnable, onDisable;
+        int enables = 0, disables = 0;
+        void OnEnable() override {
+            if (++enables < 100 && onEnable) onEnable(*this);
+        }
+        void OnDisable() override {
+            if (++disables < 100 && onDisable) onDisable(*this);
+        }
+    };
+    auto* hidden = SceneObject::Create("Hidden");
+    hidden->SetActive(false);
+    auto* shown = SceneObject::Create("Shown");
+    struct Case {
+        const char* name;
+        std::function<void(Chaser&)> onEnable, onDisable;
+        bool start;  // false: the object starts inactive and is activated
+        std::function<void(Chaser&)> kick;
+        int enables, disables;
+        bool activeAndEnabled;
+        const char* error;
+    } cases[] = {
+        {"SetEnabled back and forth", [](Chaser& c) { c.SetEnabled(false); },
+         [](Chaser& c) { c.SetEnabled(true); }, true, [](Chaser& c) { c.SetEnabled(false); },
+         0, 1, false, "SetEnabled(true) on a behaviour of \"O\" refused"},
+        {"disables itself in OnEnable", [](Chaser& c) { c.SetEnabled(false); }, nullptr, false,
+         [](Chaser& c) { c.Owner()->SetActive(true); }, 1, 1, false, nullptr},
+        {"SetParent between an inactive and an active parent",
+         [&](Chaser& c) { c.GetTransform()->SetParent(hidden->GetTransform()); },
+         [&](Chaser& c) { c.GetTransform()->SetParent(shown->GetTransform()); }, false,
+         [](Chaser& c) { c.Owner()->SetActive(true); }, 1, 0, true,
+         "SetParent on \"O\" refused"},
+        {"SetParent that keeps it active", [&](Chaser& c) {
+             c.GetTransform()->SetParent(shown->GetTransform());
+         }, nullptr, false, [](Chaser& c) { c.Owner()->SetActive(true); }, 1, 0, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::LogCapture logs;
+        auto* o = SceneObject::Create("O");
+        o->SetActive(c.start);
+        auto* b = o->AddComponent<Chaser>();
+        b->enables = b->disables = 0;
+        b->onEnable = c.onEnable;
+        b->onDisable = c.onDisable;
+        c.kick(*b);
+        EXPECT_EQ(b->enables, c.enables);
+        EXPECT_EQ(b->disables, c.disables);
+        EXPECT_EQ(b->IsActiveAndEnabled(), c.activeAndEnabled);
+        if (c.error) {
+            EXPECT_TRUE(logs.Has(spdlog::level::err, c.error)) << c.error;
+        } else {
+            EXPECT_TRUE(logs.Errors().empty());
+        }
+        Destroy(o);
+        Frames(1);
+    }
+}
+
 TEST_F(OddCallsTest, ARoutineOnABehaviourBeingDestroyedSaysSo) {
     struct Host : Behaviour {
         Routine Wait() { co_await NextFrame{}; }

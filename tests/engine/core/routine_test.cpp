@@ -270,7 +270,9 @@ TEST_F(RoutineTest, RoutineLocalsAndDelayedCallCapturesGoBeforeTheirBehaviour) {
                 }
                 break;
         }
-        if (c.endsAtOnce) EXPECT_EQ(b->locals, 0) << "stopping destroys the frames now";
+        if (c.endsAtOnce) {
+            EXPECT_EQ(b->locals, 0) << "stopping destroys the frames now";
+        }
         if (engine_) Frames(3);
         EXPECT_EQ(g_lateLocals, 0) << "a local or capture outlived its behaviour";
         if (c.endsAtOnce) {
