@@ -112,11 +112,18 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static bool Read(const Json& j, T& out, FieldContext& ctx) {
-        if (!j.is_number_integer() || !WholeNumberFits<int>(j)) {
+        // Checked against the type the enumeration is stored in: 300 in a one-byte enumeration
+        // would otherwise read as 44.
+        using U = std::underlying_type_t<T>;
+        if (!j.is_number_integer()) {
             ctx.Error("expected the enumeration's value as a whole number");
             return false;
         }
-        out = static_cast<T>(j.get<int>());
+        if (!WholeNumberFits<U>(j)) {
+            ctx.Error("expected a whole number " + WholeNumberRange<U>());
+            return false;
+        }
+        out = static_cast<T>(j.get<U>());
         return true;
     }
 };

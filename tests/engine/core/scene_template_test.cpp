@@ -13,6 +13,9 @@ using namespace enginetest;
 
 namespace {
 
+enum class Mood : uint8_t { Calm, Angry };
+enum class Lane : int8_t { Left = -1, Middle, Right };
+
 struct Linker : Behaviour {
     Ref<SceneObject> label;
     Ref<Transform> self;
@@ -20,6 +23,8 @@ struct Linker : Behaviour {
     int count = 0;
     float speed = 1.0f;
     bool on = false;
+    Mood mood = Mood::Calm;
+    Lane lane = Lane::Middle;
     TemplateRef spawn;
     bool labelSeenInCreate = false;
     void OnCreate() override { labelSeenInCreate = static_cast<bool>(label); }
@@ -37,6 +42,8 @@ protected:
             .Field("count", &Linker::count)
             .Field("speed", &Linker::speed)
             .Field("on", &Linker::on)
+            .Field("mood", &Linker::mood)
+            .Field("lane", &Linker::lane)
             .Field("spawn", &Linker::spawn);
         Assets::TakeErrors();
     }
@@ -94,6 +101,12 @@ TEST_F(SceneTemplateTest, NumbersBeyondAFieldsTypeAreRefusedNotWrapped) {
          "expected a whole number from -2147483648 to 2147483647"},
         {R"("components":[{"type":"Linker","count":-2147483649}])", "(Linker).count",
          "expected a whole number from -2147483648 to 2147483647"},
+        {R"("components":[{"type":"Linker","mood":300}])", "(Linker).mood",
+         "expected a whole number from 0 to 255"},
+        {R"("components":[{"type":"Linker","mood":-1}])", "(Linker).mood",
+         "expected a whole number from 0 to 255"},
+        {R"("components":[{"type":"Linker","lane":128}])", "(Linker).lane",
+         "expected a whole number from -128 to 127"},
         {R"("components":[{"type":"Linker","speed":1e39}])", "(Linker).speed",
          "beyond the range of a float"},
         {R"("layer":4294967304,"components":[{"type":"Linker"}])", "/layer",
@@ -109,12 +122,20 @@ TEST_F(SceneTemplateTest, NumbersBeyondAFieldsTypeAreRefusedNotWrapped) {
         const Linker* link = o->GetComponent<Linker>();
         EXPECT_EQ(link->count, 0) << c.object;
         EXPECT_EQ(link->speed, 1.0f) << c.object;
+        EXPECT_EQ(link->mood, Mood::Calm) << c.object;
+        EXPECT_EQ(link->lane, Lane::Middle) << c.object;
         EXPECT_EQ(o->Layer(), 0) << c.object;
         EXPECT_EQ(o->GetTransform()->LocalPosition(), glm::vec3(0.0f)) << c.object;
     }
     // A flag written as a large number is still true (2^32 would read as 0 if cut to 32 bits).
     auto t = Template::Parse("inline", R"({"components":[{"type":"Linker","on":4294967296}]})");
     EXPECT_TRUE(Instantiate(t.get())->GetComponent<Linker>()->on);
+    // Enumerations take every value their type holds, negative ones included.
+    t = Template::Parse("inline", R"({"components":[{"type":"Linker","mood":1,"lane":-1}]})");
+    const Linker* link = Instantiate(t.get())->GetComponent<Linker>();
+    EXPECT_EQ(link->mood, Mood::Angry);
+    EXPECT_EQ(link->lane, Lane::Left);
+    EXPECT_TRUE(Assets::TakeErrors().empty());
 }
 
 TEST_F(SceneTemplateTest, BrokenPiecesAreReportedWithFileAndPathAndTheRestIsBuilt) {
