@@ -23,7 +23,17 @@ void RegisterPhysicsComponents() {
         .Field("center", &Collider::center)
         .Field("radius", &CapsuleCollider::radius)
         .Field("height", &CapsuleCollider::height)
-        .Field("direction", &CapsuleCollider::direction);
+        // Only three axes: any other number would be taken as some axis without a word.
+        .Custom("direction", [](CapsuleCollider& c, const Json& j, FieldContext& ctx) {
+            int axis = c.direction;
+            if (!FieldCodec<int>::Read(j, axis, ctx)) return false;
+            if (axis < 0 || axis > 2) {
+                ctx.Error("expected an axis number from 0 to 2 (0 x, 1 y, 2 z)");
+                return false;
+            }
+            c.direction = axis;
+            return true;
+        });
     ComponentRegistry::Register<RigidBody>("RigidBody")
         .Field("mass", &RigidBody::mass)
         .Field("drag", &RigidBody::drag)

@@ -5,9 +5,12 @@
 #include <functional>
 #include <limits>
 
+#include "engine/assets/assets.h"
+#include "engine/assets/template.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/physics/character_controller.h"
+#include "engine/physics/physics_components.h"
 #include "physics_fixture.h"
 
 namespace physics_test {
@@ -69,6 +72,40 @@ TEST_F(PhysicsTest, NonFiniteValuesNeitherCrashNorHideOtherColliders) {
         for (const char* n : {"Gate", "Bad", "Neighbour", "Good"}) Destroy(SceneObject::Find(n));
         engine.Frame(0);
         Steps(1);
+    }
+}
+
+// A capsule's axis from a template is one of three; anything else is named, not taken as z.
+TEST_F(PhysicsTest, ACapsuleDirectionOutsideTheThreeAxesIsRefused) {
+    RegisterPhysicsComponents();
+    Assets::TakeErrors();
+    const char* const kAxis = "expected an axis number from 0 to 2";
+    struct Case {
+        const char* value;
+        int axis;           // as read; refused values leave the default, 1
+        const char* error;  // null: accepted
+    } cases[] = {
+        {"0", 0, nullptr},  {"2", 2, nullptr},  {"-1", 1, kAxis},
+        {"3", 1, kAxis},    {"7", 1, kAxis},    {"9", 1, kAxis},
+        {"1.5", 1, "expected a whole number"}, {"\"z\"", 1, "expected a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto t = Template::Parse(
+            "inline", std::string(R"({"components":[{"type":"CapsuleCollider","direction":)") +
+                          c.value + "}]}");
+        SceneObject* o = Instantiate(t.get());
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->GetComponent<CapsuleCollider>()->direction, c.axis);
+        const std::vector<std::string> errors = Assets::TakeErrors();
+        if (c.error) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find("(CapsuleCollider).direction"), std::string::npos) << errors[0];
+            EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+        } else {
+            EXPECT_TRUE(errors.empty());
+        }
+        Destroy(o);
     }
 }
 
