@@ -115,7 +115,9 @@ TweenSystem::TweenSystem() : pool_(std::make_unique<Pool>()) {
     if (Engine::Exists()) {
         engine_ = &Engine::Get();
         hook_ = engine_->AddHook(Phase::Tweens, [this] { Update(); });
-        inputHook_ = engine_->AddHook(Phase::Input, [this] { TakeOffShakes(); });
+        // Made before the display: its draw hook runs first, so the frame is drawn shaken.
+        drawHook_ = engine_->AddHook(Phase::Draw, [this] { PutOnShakes(); });
+        frameEndHook_ = engine_->AddHook(Phase::FrameEnd, [this] { TakeOffShakes(); });
     }
     shaken_.reserve(16);
 }
@@ -123,7 +125,8 @@ TweenSystem::TweenSystem() : pool_(std::make_unique<Pool>()) {
 TweenSystem::~TweenSystem() {
     if (engine_ && Engine::Exists() && &Engine::Get() == engine_) {
         engine_->RemoveHook(hook_);
-        engine_->RemoveHook(inputHook_);
+        engine_->RemoveHook(drawHook_);
+        engine_->RemoveHook(frameEndHook_);
     }
     if (g_system == this) g_system = nullptr;
 }
@@ -306,19 +309,11 @@ void TweenSystem::Apply(TweenData& d, int64_t loop, double fraction) {
         case TweenKind::Rotate: tr->SetRotation(QuatFromEuler(Mix(d.from, d.to, e))); break;
         case TweenKind::LocalRotate: tr->SetLocalRotation(QuatFromEuler(Mix(d.from, d.to, e))); break;
         case TweenKind::ShakePosition: {
-            const glm::vec3 offset = ShakeOffset(d, loop, e);
-            ShakeUndo& u = UndoFor(d, *tr, false);
-            tr->SetLocalPosition(u.basePosition + offset);
-            u.leftPosition = tr->LocalPosition();
+            UndoFor(d, false).offset = ShakeOffset(d, loop, e);
             break;
         }
         case TweenKind::ShakeRotation: {
-            const glm::vec3 offset = ShakeOffset(d, loop, e);
-            ShakeUndo& u = UndoFor(d, *tr, true);
-            tr->SetLocalRotation(offset == glm::vec3(0.0f)
-                                     ? u.baseRotation
-                                     : glm::normalize(u.baseRotation * QuatFromEuler(offset)));
-            u.leftRotation = tr->LocalRotation();
+            UndoFor(d, true).offset = ShakeOffset(d, loop, e);
             break;
         }
         case TweenKind::Float: FireRepeat(d.floatSetter, d.from.x + (d.to.x - d.from.x) * e); break;
@@ -330,34 +325,48 @@ void TweenSystem::Apply(TweenData& d, int64_t loop, double fraction) {
     }
 }
 
-// A shake's offset lives for one frame: it is added on top of wherever the transform is when the
-// shake updates and taken off again before the next frame's calls. So whatever moves the object,
-// by setting its place or by moving it from where it is, works on the place without the offset,
-// and nothing is left over when the shake ends. A second update of the same shake in one frame
-// (a sequence looping) replaces its own offset instead of adding to it.
-TweenSystem::ShakeUndo& TweenSystem::UndoFor(TweenData& d, Transform& t, bool rotation) {
+// A shake's offset lives for the drawing of one frame: the tween update notes it, it is put on
+// top of wherever the transform then is just before drawing (after every update, late update
+// and tween of the frame), and taken off at the frame's end. So whatever moves the object, by
+// setting its place or by moving it from where it is, in any phase, works on the place without
+// the offset, physics never sees it, and nothing is left over when the shake ends. A second
+// update of the same shake in one frame (a sequence looping) replaces its own offset.
+TweenSystem::ShakeUndo& TweenSystem::UndoFor(TweenData& d, bool rotation) {
     const uint64_t frame = Time::FrameCount();
-    if (d.shakeFrame == frame && d.shakeUndo < shaken_.size()) {
-        ShakeUndo& u = shaken_[d.shakeUndo];
-        if (rotation ? t.LocalRotation() == u.leftRotation : t.LocalPosition() == u.leftPosition) {
-            return u;
-        }
-    }
+    if (d.shakeFrame == frame && d.shakeUndo < shaken_.size()) return shaken_[d.shakeUndo];
     d.shakeFrame = frame;
     d.shakeUndo = static_cast<uint32_t>(shaken_.size());
     ShakeUndo& u = shaken_.emplace_back();
     u.subject = d.subject;
     u.rotation = rotation;
-    u.basePosition = u.leftPosition = t.LocalPosition();
-    u.baseRotation = u.leftRotation = t.LocalRotation();
     return u;
 }
 
-// Newest first, so shakes stacked on one transform come off in the reverse of how they went on.
-// A value that changed since the shake set it was set by something else (the follow camera, a
-// Move tween after the shake, code between frames) and stands as it is.
+// Oldest first, so shakes stacked on one transform add up; they come off in reverse.
+void TweenSystem::PutOnShakes() {
+    for (ShakeUndo& u : shaken_) {
+        auto* t = static_cast<Transform*>(Resolve(u.subject));
+        u.applied = t != nullptr;
+        if (!t) continue;
+        if (u.rotation) {
+            u.baseRotation = t->LocalRotation();
+            if (u.offset != glm::vec3(0.0f)) {
+                t->SetLocalRotation(glm::normalize(u.baseRotation * QuatFromEuler(u.offset)));
+            }
+            u.leftRotation = t->LocalRotation();
+        } else {
+            u.basePosition = t->LocalPosition();
+            t->SetLocalPosition(u.basePosition + u.offset);
+            u.leftPosition = t->LocalPosition();
+        }
+    }
+}
+
+// A value that changed since the shake set it was set by something else after drawing (an
+// end-of-frame routine) and stands as it is.
 void TweenSystem::TakeOffShakes() {
     for (auto it = shaken_.rbegin(); it != shaken_.rend(); ++it) {
+        if (!it->applied) continue;
         auto* t = static_cast<Transform*>(Resolve(it->subject));
         if (!t) continue;
         if (it->rotation) {

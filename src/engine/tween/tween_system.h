@@ -78,21 +78,25 @@ private:
     void Release(uint32_t index);
     void Compact();
     struct ShakeUndo;
-    ShakeUndo& UndoFor(TweenData& d, Transform& t, bool rotation);
+    ShakeUndo& UndoFor(TweenData& d, bool rotation);
+    void PutOnShakes();
     void TakeOffShakes();
 
-    // What each shake did to its transform this frame, to be taken off before the next frame's
-    // calls unless something else set the value since (see TakeOffShakes).
+    // Each shake's offset this frame, put on for drawing and taken off at the frame's end unless
+    // something else set the value since (see PutOnShakes).
     struct ShakeUndo {
         Handle subject;
         bool rotation = false;
+        bool applied = false;          // put on for this frame's drawing
+        glm::vec3 offset{0.0f};
         glm::vec3 basePosition{0.0f};  // without the offset
         glm::vec3 leftPosition{0.0f};  // as the shake left it
         glm::quat baseRotation{1.0f, 0.0f, 0.0f, 0.0f};
         glm::quat leftRotation{1.0f, 0.0f, 0.0f, 0.0f};
     };
     std::vector<ShakeUndo> shaken_;
-    int inputHook_ = 0;
+    int drawHook_ = 0;
+    int frameEndHook_ = 0;
 
     std::unique_ptr<Pool> pool_;
     std::vector<uint32_t> free_;

@@ -47,8 +47,8 @@ public:
     // reach in world units (per axis for the vector form); `snapping` rounds the offsets to whole
     // units; `fadeOut` shrinks the reach to 0 over the duration. The shake adds its offset to the
     // position, so whatever else moves the object keeps moving it, and it ends with no offset left:
-    // the offset is there from the tween update through drawing and taken off before the next
-    // frame's calls, unless something set the position since (that value then stands).
+    // the offset is put on just before the frame is drawn and taken off at the frame's end, so
+    // every update, late update, tween and physics step works on the place without it.
     // Its clock is linear unless SetEase says otherwise; the directions come from engine::Random.
     static Tween ShakePosition(Transform* t, float duration, float strength = 1.0f, int vibrato = 10,
                                float randomness = 90.0f, bool snapping = false, bool fadeOut = true);

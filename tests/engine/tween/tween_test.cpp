@@ -493,22 +493,45 @@ TEST_F(TweenRotateTest, RotateModesTakeTheExpectedWay) {
     }
 }
 
+// A shake's offset is on only while a frame is drawn: these tests look at the watched transform
+// as the frame draws it (a draw hook made after the tween system's runs after it), and at it
+// between frames, where every mover finds it unshaken.
 class TweenShakeTest : public TweenTest {
 protected:
+    void SetUp() override {
+        TweenTest::SetUp();
+        drawHook_ = engine_->AddHook(Phase::Draw, [this] {
+            if (!watched_) return;
+            drawnLocal_ = watched_->LocalPosition();
+            drawnWorld_ = watched_->Position();
+            drawnRotation_ = watched_->Rotation();
+        });
+    }
+    void TearDown() override {
+        engine_->RemoveHook(drawHook_);
+        TweenTest::TearDown();
+    }
     std::vector<glm::vec3> Record(uint64_t seed, bool fadeOut, bool snapping, float strength) {
         Random::Seed(seed);
         Transform* t = MakeTransform();
+        watched_ = t;
         t->SetLocalPosition({1, 2, 3});
         Tweens::ShakePosition(t, 1.0f, strength, 10, 90.0f, snapping, fadeOut);
         std::vector<glm::vec3> path;
         for (int i = 0; i < 60; ++i) {
             Frames(1);
-            path.push_back(t->LocalPosition() - glm::vec3(1, 2, 3));
+            EXPECT_EQ(t->LocalPosition(), glm::vec3(1, 2, 3)) << "between frames, frame " << i;
+            path.push_back(drawnLocal_ - glm::vec3(1, 2, 3));
         }
+        watched_ = nullptr;
         Destroy(t->Owner());
         Frames(1);
         return path;
     }
+    Transform* watched_ = nullptr;
+    glm::vec3 drawnLocal_{0.0f}, drawnWorld_{0.0f};
+    glm::quat drawnRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    int drawHook_ = 0;
 };
 
 TEST_F(TweenShakeTest, ShakeStaysWithinItsStrengthFadesAndEndsWhereItStarted) {
@@ -532,24 +555,47 @@ TEST_F(TweenShakeTest, SnappingGivesWholeOffsetsAndTheShakeAddsToOtherMovement) 
     for (const glm::vec3& p : Record(5, false, true, 3.0f)) {
         EXPECT_EQ(p, glm::round(p));
     }
-    // A camera that something else moves while it shakes keeps that movement.
+    // A camera that something else moves from where it is while it shakes keeps that movement,
+    // whether it moves in an update or a late update: it always moves the unshaken place.
     struct Dolly : Behaviour {
-        void OnUpdate() override { GetTransform()->Translate({0, 0, 0.01f}); }
+        bool late = false;
+        void OnUpdate() override {
+            if (!late) GetTransform()->Translate({0, 0, 0.01f});
+        }
+        void OnLateUpdate() override {
+            if (late) GetTransform()->Translate({0, 0, 0.01f});
+        }
     };
-    Transform* cam = MakeTransform("Camera");
-    Tweens::ShakePosition(cam, 0.3f, 0.05f, 30, 90.0f, false, true);
-    Frames(1);
-    cam->Owner()->AddComponent<Dolly>();
-    Frames(25);  // the shake ends on frame 18; the dolly has moved on each of these 25 frames
-    EXPECT_NEAR(glm::length(cam->LocalPosition() - glm::vec3(0, 0, 0.25f)), 0.0f, 1e-5f);
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "late update" : "update");
+        Transform* cam = MakeTransform("Camera");
+        watched_ = cam;
+        Tweens::ShakePosition(cam, 0.3f, 0.05f, 30, 90.0f, false, true);
+        Frames(1);
+        cam->Owner()->AddComponent<Dolly>()->late = late;
+        float shook = 0.0f;
+        for (int i = 0; i < 25; ++i) {  // the shake ends on frame 18; the dolly moves on all 25
+            Frames(1);
+            EXPECT_NEAR(cam->LocalPosition().z, 0.01f * static_cast<float>(i + 1), 1e-5f);
+            shook = std::max(shook, glm::length(drawnLocal_ - cam->LocalPosition()));
+        }
+        EXPECT_GT(shook, 0.01f) << "it is drawn shaken";
+        EXPECT_NEAR(glm::length(cam->LocalPosition() - glm::vec3(0, 0, 0.25f)), 0.0f, 1e-5f);
+        EXPECT_EQ(drawnLocal_, cam->LocalPosition());
+        watched_ = nullptr;
+        Destroy(cam->Owner());
+        Frames(1);
+    }
 
     Transform* r = MakeTransform("R");
+    watched_ = r;
     r->SetEulerAngles({0, 30, 0});
     Tweens::ShakeRotation(r, 0.5f, 20.0f);
     Seconds(0.25f);
-    EXPECT_GT(QuatAngle(r->Rotation(), QuatFromEuler({0, 30, 0})), 0.1f);
+    EXPECT_GT(QuatAngle(drawnRotation_, QuatFromEuler({0, 30, 0})), 0.1f);
     Seconds(0.3f);
-    EXPECT_NEAR(QuatAngle(r->Rotation(), QuatFromEuler({0, 30, 0})), 0.0f, 0.05f);
+    EXPECT_NEAR(QuatAngle(drawnRotation_, QuatFromEuler({0, 30, 0})), 0.0f, 0.05f);
+    watched_ = nullptr;
 }
 
 // Whatever else places the object while it shakes, by a tween or by setting it each frame from
@@ -603,14 +649,14 @@ TEST_F(TweenShakeTest, ShakeEndsExactlyWhereAnotherMoverPutTheObject) {
                 break;
         }
         if (!c.shakeFirst) shake();
-        float moved = 0.0f;  // furthest the shake took it from the mover's own path
+        watched_ = t;
+        float moved = 0.0f;  // furthest the shake took it from the mover's own path when drawn
         for (int i = 0; i < 40; ++i) {
             Frames(1);
-            if (setter && !setter->late) {
-                moved = std::max(moved, glm::length(t->LocalPosition() - setter->at));
-            }
+            if (setter) moved = std::max(moved, glm::length(drawnLocal_ - setter->at));
         }
-        if (setter && !setter->late) {
+        watched_ = nullptr;
+        if (setter) {
             EXPECT_GT(moved, 0.05f) << "it shakes";
         }
         switch (c.mover) {
@@ -637,8 +683,8 @@ TEST_F(TweenShakeTest, ShakeEndsExactlyWhereAnotherMoverPutTheObject) {
     }
 }
 
-// A follow camera eases toward its target in OnLateUpdate from wherever it is, the shake's
-// offset included: it shows the shake and settles on the same path as a camera never shaken.
+// A follow camera eases toward its target in OnLateUpdate from wherever it is: it follows the
+// same path as a camera never shaken, and the frames it draws show the shake.
 TEST_F(TweenShakeTest, FollowCameraShakesAndSettles) {
     struct Follow : Behaviour {
         glm::vec3 velocity{0.0f};
@@ -657,15 +703,19 @@ TEST_F(TweenShakeTest, FollowCameraShakesAndSettles) {
     twin->Owner()->AddComponent<Follow>();
     Frames(30);
     ASSERT_EQ(cam->Position(), twin->Position());
+    watched_ = cam;
     Tweens::ShakePosition(cam, 0.25f, 0.2f, 20, 90.0f, false, true);
     float apart = 0.0f;
     for (int i = 0; i < 15; ++i) {
         Frames(1);
-        apart = std::max(apart, glm::length(cam->Position() - twin->Position()));
+        // The camera follows as if never shaken; the frame is drawn shaken.
+        EXPECT_EQ(cam->Position(), twin->Position());
+        apart = std::max(apart, glm::length(drawnWorld_ - twin->Position()));
     }
     EXPECT_GT(apart, 0.02f) << "the shake shows";
     Frames(90);
-    EXPECT_LT(glm::length(cam->Position() - twin->Position()), 1e-4f) << "and settles";
+    EXPECT_EQ(drawnWorld_, twin->Position()) << "and is over";
+    watched_ = nullptr;
 }
 
 }  // namespace
