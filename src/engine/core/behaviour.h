@@ -14,6 +14,7 @@
 // came to an object already being destroyed gets none of them (see Destroy in scene_object.h).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,8 +33,9 @@ public:
     ~Behaviour() override;
 
     bool Enabled() const { return enabled_; }
-    // Refused with an error from the OnEnable or OnDisable that a SetEnabled on this behaviour
-    // caused (one that disables itself in OnEnable is fine; its OnDisable cannot flip it back).
+    // From the OnEnable or OnDisable that a SetEnabled on this behaviour caused, one switch back
+    // is taken (one that disables itself in OnEnable is fine); a switch from the calls of that
+    // one is refused with an error, as flipping back and forth would never end.
     void SetEnabled(bool enabled);
     // Enabled and its object active in the hierarchy.
     bool IsActiveAndEnabled() const { return enabledCalled_; }
@@ -79,7 +81,7 @@ public:
 private:
     friend class Engine;
     bool enabled_ = true;
-    bool switchingEnabled_ = false;  // the calls of a SetEnabled on it are running
+    uint8_t switchingEnabled_ = 0;  // SetEnabled calls on it whose OnEnable/OnDisable run
     bool created_ = false;        // OnCreate has run
     bool enabledCalled_ = false;  // OnEnable has run and OnDisable has not since
     bool started_ = false;

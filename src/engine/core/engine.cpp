@@ -337,22 +337,23 @@ void Engine::Disable(Behaviour* b, bool stopRoutines) {
 
 void Engine::SetBehaviourEnabled(Behaviour* b, bool enabled) {
     if (b->enabled_ == enabled) return;
-    if (b->switchingEnabled_) {
-        // From the OnEnable/OnDisable this switch caused: flipping back would make the calls
-        // chase each other until the stack ran out.
+    if (b->switchingEnabled_ >= 2) {
+        // One switch back from the calls a switch caused is fine (an OnEnable that finds it is
+        // not ready and disables itself); a third in a row is a chase of calls flipping it back
+        // and forth until the stack runs out.
         log::Error("SetEnabled({}) on a behaviour of \"{}\" refused: its OnEnable or OnDisable "
                    "from the last SetEnabled is running",
                    enabled, ObjectPath(*b->owner_));
         return;
     }
     b->enabled_ = enabled;
-    b->switchingEnabled_ = true;
+    ++b->switchingEnabled_;
     if (enabled) {
         CreateAndEnable(b);
     } else {
         Disable(b, false);
     }
-    b->switchingEnabled_ = false;
+    --b->switchingEnabled_;
 }
 
 void Engine::UpdateActive(SceneObject* o) {
@@ -564,10 +565,15 @@ void Engine::EndRoutinesAndCalls(Behaviour* b) {
     for (size_t i = 0; i < tasks_.size(); ++i) {
         if (tasks_[i]->ownerRaw == b) EndTask(tasks_[i].get());
     }
-    for (auto& inv : invocations_) {
+    // By index, and each capture destroyed after its entry is settled: a capture's destructor
+    // may make a delayed call of its own, which grows (and may move) the list.
+    for (size_t i = 0; i < invocations_.size(); ++i) {
+        Invocation* inv = invocations_[i].get();
         if (inv->ownerRaw != b) continue;
         inv->cancelled = true;
-        if (!inv->running) inv->call = nullptr;
+        if (inv->running) continue;
+        auto doomed = std::move(inv->call);
+        inv->call = nullptr;
     }
 }
 

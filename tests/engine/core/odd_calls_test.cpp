@@ -184,7 +184,14 @@ TEST_F(OddCallsTest, SetEnabledAndSetParentFromTheirOwnCallsDoNotChase) {
     } cases[] = {
         {"SetEnabled back and forth", [](Chaser& c) { c.SetEnabled(false); },
          [](Chaser& c) { c.SetEnabled(true); }, true, [](Chaser& c) { c.SetEnabled(false); },
-         0, 1, false, "SetEnabled(true) on a behaviour of \"O\" refused"},
+         1, 1, true, "SetEnabled(false) on a behaviour of \"O\" refused"},
+        {"disables itself in the OnEnable of SetEnabled(true)", nullptr, nullptr, true,
+         [](Chaser& c) {
+             c.SetEnabled(false);
+             c.onEnable = [](Chaser& x) { x.SetEnabled(false); };
+             c.SetEnabled(true);
+         },
+         1, 2, false, nullptr},
         {"disables itself in OnEnable", [](Chaser& c) { c.SetEnabled(false); }, nullptr, false,
          [](Chaser& c) { c.Owner()->SetActive(true); }, 1, 1, false, nullptr},
         {"SetParent between an inactive and an active parent",

@@ -286,6 +286,37 @@ TEST_F(RoutineTest, RoutineLocalsAndDelayedCallCapturesGoBeforeTheirBehaviour) {
     }
 }
 
+// A delayed call's capture whose destructor makes a delayed call of its own, destroyed with its
+// behaviour: the list of delayed calls grows (and may move) under the destroy. For every length
+// of the list, one of which makes it move, the new call is kept and runs (under ASan, a read of
+// the moved list would be caught).
+TEST_F(RoutineTest, ACaptureThatMakesADelayedCallAsItGoesLeavesTheListWhole) {
+    struct Capture {
+        Owned* other = nullptr;
+        int* ran = nullptr;
+        ~Capture() {
+            if (other) other->Invoke("after", 0.0f, [r = ran] { ++*r; });
+        }
+    };
+    for (int waiting = 0; waiting <= 16; ++waiting) {
+        SCOPED_TRACE(waiting);
+        if (!engine_) engine_ = std::make_unique<Engine>();
+        auto* holder = SceneObject::Create("H")->AddComponent<Owned>();
+        auto* other = SceneObject::Create("O")->AddComponent<Owned>();
+        int ran = 0;
+        auto capture = std::make_shared<Capture>();
+        capture->other = other;
+        capture->ran = &ran;
+        holder->Invoke("later", 10.0f, [capture] {});
+        capture.reset();
+        for (int i = 0; i < waiting; ++i) other->Invoke("wait", 10.0f, [] {});
+        Destroy(holder->Owner());
+        Frames(3);
+        EXPECT_EQ(ran, 1);
+        engine_.reset();
+    }
+}
+
 TEST_F(RoutineTest, RoutineThatStopsItselfEndsAtItsNextWait) {
     for (const bool all : {false, true}) {
         auto* b = SceneObject::Create("H")->AddComponent<Owned>();
