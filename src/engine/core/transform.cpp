@@ -58,15 +58,18 @@ glm::mat4 Transform::WorldToLocal() const {
     if (s.x != 0.0f && s.y != 0.0f && s.z != 0.0f) return glm::inverse(m);
     // A scale of 0 somewhere up the chain flattens the space: the matrix has no inverse, and a
     // general inverse of it is NaN, which would stick in whatever local value is made from it.
-    // Undo the position and the rotation, and the scale where it is not 0; along an axis of
-    // scale 0 every point maps to 0, so the child sits on its parent there when it grows again.
-    const glm::vec3 inv(s.x != 0.0f ? 1.0f / s.x : 0.0f, s.y != 0.0f ? 1.0f / s.y : 0.0f,
-                        s.z != 0.0f ? 1.0f / s.z : 0.0f);
-    const glm::mat3 rt = glm::transpose(glm::mat3_cast(worldRotation_));
+    // Each level undoes its own place, turn and scale (0 along an axis of scale 0, where every
+    // point maps onto the parent) after its parent's; levels with no 0 below them invert as
+    // usual. A turned object between a flattened parent and this one keeps its axes apart.
+    const glm::vec3& ls = localScale_;
+    const glm::vec3 inv(ls.x != 0.0f ? 1.0f / ls.x : 0.0f, ls.y != 0.0f ? 1.0f / ls.y : 0.0f,
+                        ls.z != 0.0f ? 1.0f / ls.z : 0.0f);
+    const glm::mat3 rt = glm::transpose(glm::mat3_cast(localRotation_));
     const glm::mat3 a(rt[0] * inv, rt[1] * inv, rt[2] * inv);  // inverse scale times rotation
-    const glm::vec3 t = -(a * glm::vec3(m[3]));
-    return glm::mat4(glm::vec4(a[0], 0.0f), glm::vec4(a[1], 0.0f), glm::vec4(a[2], 0.0f),
-                     glm::vec4(t, 1.0f));
+    const glm::vec3 t = -(a * localPosition_);
+    const glm::mat4 own(glm::vec4(a[0], 0.0f), glm::vec4(a[1], 0.0f), glm::vec4(a[2], 0.0f),
+                        glm::vec4(t, 1.0f));
+    return parent_ ? own * parent_->WorldToLocal() : own;
 }
 
 glm::vec3 Transform::Position() const { return glm::vec3(LocalToWorld()[3]); }

@@ -65,3 +65,21 @@ TEST_F(TransformZeroScaleTest, PlacingUnderAZeroScaleParentStaysFiniteAndLandsOn
         Frames(1);
     }
 }
+
+// A turned object between the flattened parent and the child: the axis the parent did not
+// flatten is kept, as for a direct child.
+TEST_F(TransformZeroScaleTest, ATurnedObjectBetweenKeepsTheAxesThatWereNotFlattened) {
+    Transform* parent = SceneObject::Create("Parent")->GetTransform();
+    parent->SetLocalScale({0, 1, 1});
+    Transform* turned = SceneObject::Create("Turned", parent)->GetTransform();
+    turned->SetLocalEulerAngles({0, 0, 90});
+    Transform* child = SceneObject::Create("Child", turned)->GetTransform();
+    Transform* direct = SceneObject::Create("Direct", parent)->GetTransform();
+    for (Transform* t : {child, direct}) {
+        t->SetPosition({1, 2, 3});
+        EXPECT_TRUE(Finite(t->LocalPosition()));
+        EXPECT_NEAR(glm::length(t->Position() - glm::vec3(0, 2, 3)), 0.0f, 1e-5f) << t->Owner()->Name();
+    }
+    EXPECT_NEAR(glm::length(turned->InverseTransformPoint({1, 2, 3}) - glm::vec3(2, 0, 3)), 0.0f,
+                1e-5f);
+}
