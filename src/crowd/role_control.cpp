@@ -197,17 +197,15 @@ void RoleControl::HandleContact(engine::SceneObject* other) {
             parent->AddSpeedBuff(pad->duration, pad->addSpeedMul);
         }
     }
-    // 5. A weapon pickup arms the whole crowd. It and the finish are the player's: a unit of no
-    // side or of an enemy crowd standing in one (a level built so) neither uses the weapon up
-    // nor ends the level.
-    const bool player = roleType == RoleType::Player;
-    if (tag == "Equipment" && player) {
+    // 5. A weapon pickup arms the whole crowd.
+    if (tag == "Equipment") {
         if (Equipment* pickup = other->GetComponentInParent<Equipment>()) pickup->BePickUp();
         if (parent) parent->GroupGainEquipment();
         return;
     }
-    // 6. The finish marker.
-    if (tag == "Target" && player) {
+    // 6. The finish marker, reached by the player's crowd: a unit of no side or of an enemy
+    // crowd standing in it (a level built so) does not end the level.
+    if (tag == "Target" && roleType == RoleType::Player) {
         other->SetActive(false);
         if (LevelControl* level = Owner()->GetComponentInParent<LevelControl>()) {
             level->StartFinallyShow();

@@ -119,7 +119,9 @@ void CheckPlacement(engine::SceneObject& level, const std::vector<engine::Collid
             }
         }
     }
-    // A neutral group standing in a trap or over a drop loses its units before the crowd comes.
+    // A neutral group standing in a trap or over a drop loses its units before the crowd comes,
+    // and one standing on a weapon pickup takes it. (The kill box under a drop is left out: it
+    // lies below the ground and reaches past the hole.)
     if (!engine::Physics::Exists()) return;
     engine::Physics::SyncTransforms();  // the bounds below are the colliders' as placed
     std::vector<RoleGroup*> groups;
@@ -128,14 +130,22 @@ void CheckPlacement(engine::SceneObject& level, const std::vector<engine::Collid
         const glm::vec3 centre = group->GetTransform()->Position();
         for (const engine::Collider* c : colliders) {
             const engine::SceneObject* o = c->Owner();
-            const bool trap = o->CompareTag("Trap") || o->CompareTag("DropTrap");
-            if ((!trap && !o->CompareTag("Drop")) || !c->InWorld()) continue;
-            if (!ReachesInto(*c, centre, group->range)) continue;
-            engine::log::Warn("{}: the neutral group (within {} of x {}, z {}) reaches {} {}; its "
-                              "units {} before the crowd can reach them",
+            const char* reaches = nullptr;
+            const char* then = nullptr;
+            if (o->CompareTag("Trap")) {
+                reaches = "into the trap";
+                then = "its units die there before the crowd can reach them";
+            } else if (o->CompareTag("Drop")) {
+                reaches = "over the drop";
+                then = "its units fall in before the crowd can reach them";
+            } else if (o->CompareTag("Equipment")) {
+                reaches = "onto the weapon pickup";
+                then = "its units take it before the crowd can";
+            }
+            if (!reaches || !c->InWorld() || !ReachesInto(*c, centre, group->range)) continue;
+            engine::log::Warn("{}: the neutral group (within {} of x {}, z {}) reaches {} {}; {}",
                               engine::ObjectPath(*group->Owner()), group->range, centre.x, centre.z,
-                              trap ? "into the trap" : "over the drop", engine::ObjectPath(*o),
-                              trap ? "die there" : "fall in");
+                              reaches, engine::ObjectPath(*o), then);
         }
     }
 }

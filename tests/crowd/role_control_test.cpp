@@ -285,28 +285,21 @@ TEST_F(UnitTest, ANeutralGroupJoinsOnlyWhenARunningUnitTouchesIt) {
     EXPECT_EQ(crowd->GetGroupCount(), 4);
 }
 
-// A weapon pickup and the finish are the player's: neutral units standing in them (a level built
-// so) neither use the weapon up nor end the level, and the crowd still takes both.
-TEST_F(UnitTest, NeutralUnitsStandingInAPickupOrTheFinishLeaveThemToTheCrowd) {
+// The finish is the player's crowd's: neutral units standing in it (a level built so) do not
+// end the level, and the crowd still does.
+TEST_F(UnitTest, NeutralUnitsStandingInTheFinishLeaveItToTheCrowd) {
     PlayerGroupControl* crowd = MakeCrowd(2);
     engine::SceneObject* g = engine::SceneObject::Create("Neutral", level_->GetTransform());
     g->GetTransform()->SetPosition({0, 0, 30});
     auto* group = g->AddComponent<RoleGroup>();
     group->count = 3;
     group->range = 2.0f;
-    engine::BoxCollider* weapon = Box("Equipment", {0, 0.5f, 30}, {6, 2, 6});
-    weapon->Owner()->AddComponent<Equipment>();
     engine::BoxCollider* finish = Box("Target", {0, 0.5f, 30}, {6, 2, 6});
     Frames(3);
     ASSERT_EQ(group->roleGroup.size(), 3u);
-    EXPECT_TRUE(weapon->Owner()->ActiveSelf());
     EXPECT_TRUE(finish->Owner()->ActiveSelf());
-    EXPECT_EQ(crowd->currentEquipment(), 0);
-    // The crowd's own leader takes them.
-    AtLeader(crowd, "Equipment")->Owner()->AddComponent<Equipment>();
     engine::BoxCollider* own = AtLeader(crowd, "Target");
     Frames(2);
-    EXPECT_EQ(crowd->currentEquipment(), 2);
     EXPECT_FALSE(own->Owner()->ActiveSelf());
 }
 

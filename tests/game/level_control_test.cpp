@@ -167,7 +167,7 @@ TEST_F(LevelTemplates, GatesOutOfTrackOrderAreReported) {
 
 // Things a designer placed where they cannot work are named when the level is built: two
 // finish markers, a gate beyond the finish, gates closer than the crowd can take them one after
-// the other, a neutral group standing in a trap, a finish behind the crowd.
+// the other, a neutral group standing in a trap or on a weapon pickup, a finish behind the crowd.
 TEST_F(LevelTemplates, WhatIsPlacedWhereItCannotWorkIsReportedWhenTheLevelIsBuilt) {
     const std::vector<std::string> roots = engine::Assets::Roots();
     engine::Assets::AddRootFront(CROWDKEEP_TEST_DIR "/fixtures");
@@ -198,11 +198,15 @@ TEST_F(LevelTemplates, WhatIsPlacedWhereItCannotWorkIsReportedWhenTheLevelIsBuil
         EXPECT_TRUE(has(warnings, "Level/Misplaced: Gate1 (z 25) is only 5 after Gate0 (z 20);"));
         EXPECT_TRUE(has(warnings, "GameScene/Misplaced/Neutral: the neutral group (within 2 of x "
                                   "0, z 60) reaches into the trap GameScene/Misplaced/Spikes;"));
-        // The drop beside it is out of the group's reach, and the finish it meets is ahead.
+        EXPECT_TRUE(has(warnings, "GameScene/Misplaced/Neutral: the neutral group (within 2 of x "
+                                  "0, z 60) reaches onto the weapon pickup "
+                                  "GameScene/Misplaced/Weapon; its units take it"));
+        // The drop beside it is out of the group's reach, the kill box below the ground is not
+        // a trap of its own, and the finish it meets is ahead.
         EXPECT_FALSE(has(warnings, "GameScene/Misplaced/Neutral: the neutral group (within 2 of "
                                    "x 0, z 60) reaches over"));
         EXPECT_FALSE(has(warnings, "GameScene/Misplaced/Finish: the finish marker"));
-        EXPECT_EQ(warnings.size(), 4u);
+        EXPECT_EQ(warnings.size(), 5u);
     }
     {
         testing_support::LogCapture log;
