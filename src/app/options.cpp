@@ -120,7 +120,8 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
             return std::nullopt;
         }
     }
-    // An empty name given on purpose ("--trace \"\"") is a mistake, not "not given".
+    // An empty name given on purpose ("--trace \"\"") is a mistake, not "not given"; so is a
+    // flag taken for the name ("--trace --headless": the name was left out).
     const std::pair<const char*, const std::string*> named[] = {
         {"--profile", &o.profileDir}, {"--trace", &o.traceFile}, {"--screenshot", &o.screenshotFile},
         {"--input", &o.inputFile}, {"--scene", &o.scene}};
@@ -128,6 +129,13 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
         if (app.count(flag) && value->empty()) {
             error = std::string(flag) + ": the name is empty";
             return std::nullopt;
+        }
+        const std::string given = value->substr(0, value->find('='));
+        for (const CLI::Option* opt : app.get_options()) {
+            if (!given.empty() && given == opt->get_name()) {
+                error = std::string(flag) + ": needs a value (got the flag " + given + ")";
+                return std::nullopt;
+            }
         }
     }
     return o;

@@ -56,7 +56,8 @@ std::vector<std::string> GameData::Validate() const {
     std::vector<std::string> out;
     auto add = [&out](std::string line) { out.push_back(std::move(line)); };
 
-    if (levels.empty()) add("levels is empty: every level plays the lowest map of mapDatas");
+    if (levels.empty())
+        add("levels is empty: every level plays map 1 (or the lowest map id if there is no map 1)");
     for (size_t i = 0; i < levels.size(); ++i) {
         const LevelData& l = levels[i];
         if (l.id != static_cast<int>(i) + 1)
@@ -113,8 +114,8 @@ std::vector<std::string> GameData::Validate() const {
     // Replays draw from levels startRecordLevel to the last; with fewer than two levels there is
     // no range to name (an empty list is said above).
     if (n == 1)
-        add(fmt::format("userConfig.startRecordLevel is {}, but replays need at least 2 levels; "
-                        "every level after the first plays the lowest map",
+        add(fmt::format("userConfig.startRecordLevel is {}, but replays need at least 2 levels to "
+                        "choose from",
                         s));
     else if (n > 1 && (s < 1 || s >= n))
         add(

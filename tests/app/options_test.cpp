@@ -45,6 +45,8 @@ TEST(Options, OddValuesAreRefusedNamingWhatIsWrong) {
         {{"--level", "3", "--level", "4"}, "--level: given more than once"},
         {{"--trace=a", "--headless", "--trace", "b"}, "--trace: given more than once"},
         {{"--headless", "--frames"}, "--frames: needs a value"},
+        {{"--trace", "--headless"}, "--trace: needs a value (got the flag --headless)"},
+        {{"--profile", "--seed=3"}, "--profile: needs a value (got the flag --seed)"},
     };
     for (const BadCase& c : cases) {
         std::string error;

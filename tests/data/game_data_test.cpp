@@ -331,7 +331,7 @@ TEST(GameDataValidateTest, ContentFaultsAreEachReported) {
         {"/userConfig/frontLevelCount", "0", "userConfig.frontLevelCount is 0"},
         {"/levels", "[{\"id\":1,\"mapId\":-1},{\"id\":2,\"mapId\":-1},{\"id\":3,\"mapId\":-1}]",
          "the replay pool (levels 1 to 3) has no level"},
-        {"/levels", "[]", "levels is empty: every level plays the lowest map of mapDatas"},
+        {"/levels", "[]", "levels is empty: every level plays map 1"},
         {"/levels", "[{\"id\":1,\"mapId\":1}]",
          "but replays need at least 2 levels"},
     };

@@ -40,7 +40,15 @@ std::unique_ptr<Window> Window::Open(const Options& o, std::string& error) {
         const std::string d = driver ? driver : "";
         if (d == "offscreen" || d == "dummy") {
             SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-            error = "there is no display to show it on (DISPLAY is not set; xvfb-run gives one)";
+            const char* x = std::getenv("DISPLAY");
+            const char* wayland = std::getenv("WAYLAND_DISPLAY");
+            if (x && *x) {
+                error = std::string("the display \"") + x + "\" cannot be opened (is its X server running?)";
+            } else if (wayland && *wayland) {
+                error = std::string("the display \"") + wayland + "\" cannot be opened";
+            } else {
+                error = "there is no display to show it on (DISPLAY is not set; xvfb-run gives one)";
+            }
             return nullptr;
         }
     }
