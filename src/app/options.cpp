@@ -132,7 +132,7 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
         }
         const std::string given = value->substr(0, value->find('='));
         for (const CLI::Option* opt : app.get_options()) {
-            if (!given.empty() && given == opt->get_name()) {
+            if (!given.empty() && given[0] == '-' && opt->check_name(given)) {
                 error = std::string(flag) + ": needs a value (got the flag " + given + ")";
                 return std::nullopt;
             }

@@ -85,8 +85,8 @@ void CheckPlacement(engine::SceneObject& level, const std::vector<engine::Collid
     std::vector<engine::SceneObject*> finishes;
     for (engine::Collider* c : colliders) {
         engine::SceneObject* o = c->Owner();
-        if (o->CompareTag("Target") && std::find(finishes.begin(), finishes.end(), o) == finishes.end())
-            finishes.push_back(o);
+        const bool known = std::find(finishes.begin(), finishes.end(), o) != finishes.end();
+        if (o->CompareTag("Target") && !known) finishes.push_back(o);
     }
     for (size_t i = 1; i < finishes.size(); ++i) {
         engine::log::Warn("{}: a second finish marker besides {}; the first the crowd reaches ends "

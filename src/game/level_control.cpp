@@ -68,7 +68,8 @@ void LevelControl::InitMultipleDoor(const std::vector<int>& multipleDoors) {
                 "{}: {} (z {}) is only {} after {} (z {}); the crowd takes one gate in {} s, about "
                 "{} units at its speed, so it may run through this one",
                 where, gates[i]->Owner()->Name(), at, at - before, gates[i - 1]->Owner()->Name(),
-                before, player->intervalMutiple, player->moveSpeedForward * player->intervalMutiple);
+                before, player->intervalMutiple,
+                player->moveSpeedForward * player->intervalMutiple);
         }
     }
 }

@@ -47,6 +47,7 @@ TEST(Options, OddValuesAreRefusedNamingWhatIsWrong) {
         {{"--headless", "--frames"}, "--frames: needs a value"},
         {{"--trace", "--headless"}, "--trace: needs a value (got the flag --headless)"},
         {{"--profile", "--seed=3"}, "--profile: needs a value (got the flag --seed)"},
+        {{"--trace", "-h"}, "--trace: needs a value (got the flag -h)"},
     };
     for (const BadCase& c : cases) {
         std::string error;

@@ -286,7 +286,7 @@ TEST_F(UnitTest, ANeutralGroupJoinsOnlyWhenARunningUnitTouchesIt) {
 }
 
 // The finish is the player's crowd's: neutral units standing in it (a level built so) do not
-// end the level, and the crowd still does.
+// end the level, and the crowd still does. A weapon pickup is taken by whoever touches it.
 TEST_F(UnitTest, NeutralUnitsStandingInTheFinishLeaveItToTheCrowd) {
     PlayerGroupControl* crowd = MakeCrowd(2);
     engine::SceneObject* g = engine::SceneObject::Create("Neutral", level_->GetTransform());
@@ -295,9 +295,13 @@ TEST_F(UnitTest, NeutralUnitsStandingInTheFinishLeaveItToTheCrowd) {
     group->count = 3;
     group->range = 2.0f;
     engine::BoxCollider* finish = Box("Target", {0, 0.5f, 30}, {6, 2, 6});
+    // A weapon pickup is anybody's: the neutral units standing in one take it.
+    engine::BoxCollider* weapon = Box("Equipment", {0, 0.5f, 30}, {6, 2, 6});
+    weapon->Owner()->AddComponent<Equipment>();
     Frames(3);
     ASSERT_EQ(group->roleGroup.size(), 3u);
     EXPECT_TRUE(finish->Owner()->ActiveSelf());
+    EXPECT_FALSE(weapon->Owner()->ActiveSelf());
     engine::BoxCollider* own = AtLeader(crowd, "Target");
     Frames(2);
     EXPECT_FALSE(own->Owner()->ActiveSelf());

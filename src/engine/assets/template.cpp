@@ -111,7 +111,8 @@ struct Parser {
                         if (name != v[i].end() && name->is_string() && !name->empty()) {
                             constexpr size_t kShown = 40;
                             const std::string& text = name->get_ref<const std::string&>();
-                            cp += " (" + text.substr(0, kShown) + (text.size() > kShown ? "...)" : ")");
+                            cp += " (" + text.substr(0, kShown) +
+                                  (text.size() > kShown ? "...)" : ")");
                         }
                     }
                     Node(v[i], cp, child, depth + 1);

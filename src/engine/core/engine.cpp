@@ -102,6 +102,11 @@ void Engine::Shutdown() {
         t->root = {};
     }
     tasks_.clear();
+    // A capture may make a delayed call as it goes: each round is dropped off an emptied list.
+    for (int round = 0; round < 8 && !invocations_.empty(); ++round) {
+        std::vector<std::unique_ptr<Invocation>> doomed = std::move(invocations_);
+        invocations_.clear();
+    }
     invocations_.clear();
     delayedDestroys_.clear();
     objects_.clear();
@@ -851,9 +856,19 @@ void Engine::RunInvokes() {
             if (inv->cancelled) inv->call = nullptr;
         }
     }
-    invocations_.erase(std::remove_if(invocations_.begin(), invocations_.end(),
-                                      [](const auto& p) { return p->cancelled; }),
-                       invocations_.end());
+    // The cancelled leave the list first and are destroyed after it is whole again: a capture's
+    // destructor may make a delayed call of its own, which adds to the list.
+    size_t kept = 0;
+    for (size_t i = 0; i < invocations_.size(); ++i) {
+        if (invocations_[i]->cancelled) {
+            doomedInvocations_.push_back(std::move(invocations_[i]));
+        } else {
+            if (kept != i) invocations_[kept] = std::move(invocations_[i]);
+            ++kept;
+        }
+    }
+    invocations_.resize(kept);
+    doomedInvocations_.clear();
 }
 
 void Engine::DelayedDestroy(SceneObject* o, float delay) {

@@ -173,6 +173,7 @@ private:
     std::vector<std::unique_ptr<RoutineTask>> tasks_;
     uint32_t nextTaskId_ = 1;
     std::vector<std::unique_ptr<Invocation>> invocations_;
+    std::vector<std::unique_ptr<Invocation>> doomedInvocations_;  // reused: cancelled ones going
     std::vector<Hook> hooks_;
     int nextHookId_ = 1;
     std::vector<std::unique_ptr<Scene>> scenes_;

@@ -248,7 +248,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     // A move from the object's own activation calls that switched it again would bring the
     // opposite calls, which could move it back, until the stack ran out (as SetActive).
     if (obj->activating_) {
-        const bool nowActive = (parent ? parent->Owner()->activeInHierarchy_ : true) && obj->activeSelf_;
+        const bool parentActive = parent ? parent->Owner()->activeInHierarchy_ : true;
+        const bool nowActive = parentActive && obj->activeSelf_;
         if (nowActive != obj->activeInHierarchy_) {
             log::Error("SetParent on \"{}\" refused: it is being activated or deactivated already, "
                        "and the move would switch it again",

@@ -42,13 +42,10 @@ std::unique_ptr<Window> Window::Open(const Options& o, std::string& error) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
             const char* x = std::getenv("DISPLAY");
             const char* wayland = std::getenv("WAYLAND_DISPLAY");
-            if (x && *x) {
-                error = std::string("the display \"") + x + "\" cannot be opened (is its X server running?)";
-            } else if (wayland && *wayland) {
-                error = std::string("the display \"") + wayland + "\" cannot be opened";
-            } else {
-                error = "there is no display to show it on (DISPLAY is not set; xvfb-run gives one)";
-            }
+            const char* named = x && *x ? x : wayland && *wayland ? wayland : nullptr;
+            error = named ? std::string("the display \"") + named + "\" cannot be opened"
+                          : std::string("there is no display to show it on (DISPLAY is not set; "
+                                        "xvfb-run gives one)");
             return nullptr;
         }
     }

@@ -287,7 +287,8 @@ TEST_F(RoutineTest, RoutineLocalsAndDelayedCallCapturesGoBeforeTheirBehaviour) {
 }
 
 // A delayed call's capture whose destructor makes a delayed call of its own, destroyed with its
-// behaviour: the list of delayed calls grows (and may move) under the destroy. For every length
+// behaviour, when the call is cancelled, or at shutdown: the list of delayed calls grows (and may
+// move) under the clean-up. For every length
 // of the list, one of which makes it move, the new call is kept and runs (under ASan, a read of
 // the moved list would be caught).
 TEST_F(RoutineTest, ACaptureThatMakesADelayedCallAsItGoesLeavesTheListWhole) {
@@ -298,8 +299,11 @@ TEST_F(RoutineTest, ACaptureThatMakesADelayedCallAsItGoesLeavesTheListWhole) {
             if (other) other->Invoke("after", 0.0f, [r = ran] { ++*r; });
         }
     };
+    enum class Way { DestroyHolder, CancelTheCall, ShutDown };
+    for (const Way way : {Way::DestroyHolder, Way::CancelTheCall, Way::ShutDown})
     for (int waiting = 0; waiting <= 16; ++waiting) {
         SCOPED_TRACE(waiting);
+        SCOPED_TRACE(static_cast<int>(way));
         if (!engine_) engine_ = std::make_unique<Engine>();
         auto* holder = SceneObject::Create("H")->AddComponent<Owned>();
         auto* other = SceneObject::Create("O")->AddComponent<Owned>();
@@ -310,9 +314,15 @@ TEST_F(RoutineTest, ACaptureThatMakesADelayedCallAsItGoesLeavesTheListWhole) {
         holder->Invoke("later", 10.0f, [capture] {});
         capture.reset();
         for (int i = 0; i < waiting; ++i) other->Invoke("wait", 10.0f, [] {});
-        Destroy(holder->Owner());
-        Frames(3);
-        EXPECT_EQ(ran, 1);
+        switch (way) {
+            case Way::DestroyHolder: Destroy(holder->Owner()); break;
+            case Way::CancelTheCall: holder->CancelInvoke("later"); break;
+            case Way::ShutDown: engine_->Shutdown(); break;
+        }
+        if (way != Way::ShutDown) {
+            Frames(3);
+            EXPECT_EQ(ran, 1);
+        }
         engine_.reset();
     }
 }

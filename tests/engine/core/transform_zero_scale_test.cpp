@@ -78,7 +78,8 @@ TEST_F(TransformZeroScaleTest, ATurnedObjectBetweenKeepsTheAxesThatWereNotFlatte
     for (Transform* t : {child, direct}) {
         t->SetPosition({1, 2, 3});
         EXPECT_TRUE(Finite(t->LocalPosition()));
-        EXPECT_NEAR(glm::length(t->Position() - glm::vec3(0, 2, 3)), 0.0f, 1e-5f) << t->Owner()->Name();
+        EXPECT_NEAR(glm::length(t->Position() - glm::vec3(0, 2, 3)), 0.0f, 1e-5f)
+            << t->Owner()->Name();
     }
     EXPECT_NEAR(glm::length(turned->InverseTransformPoint({1, 2, 3}) - glm::vec3(2, 0, 3)), 0.0f,
                 1e-5f);
