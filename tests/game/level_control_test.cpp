@@ -71,6 +71,33 @@ class LevelTemplates : public ::testing::Test {
     DataCenter data_;
 };
 
+// The test fixtures' level templates in front of the shipped ones, and the shipped game data
+// with extra maps naming them, for one test; both are put back as they were at its end.
+class FixtureMaps {
+  public:
+    explicit FixtureMaps(const GameData& shipped)
+        : roots_(engine::Assets::Roots()), saved_(G::dc) {
+        engine::Assets::AddRootFront(CROWDKEEP_TEST_DIR "/fixtures");
+        G::dc.gd = shipped;
+    }
+    ~FixtureMaps() {
+        G::dc = saved_;
+        engine::Assets::SetRoots(roots_);
+        engine::Assets::ClearCache();
+    }
+    void Add(int id, const std::string& name, std::vector<int> multipleDoors = {}) {
+        MapData map;
+        map.id = id;
+        map.mapName = name;
+        map.multipleDoors = std::move(multipleDoors);
+        G::dc.gd.mapDict[id] = map;
+    }
+
+  private:
+    std::vector<std::string> roots_;
+    DataCenter saved_;
+};
+
 }  // namespace
 
 TEST_F(LevelTemplates, EveryShippedLevelHasItsMapsGatesInOrderAndShowsTheirValues) {
@@ -169,19 +196,9 @@ TEST_F(LevelTemplates, GatesOutOfTrackOrderAreReported) {
 // finish markers, a gate beyond the finish, gates closer than the crowd can take them one after
 // the other, a neutral group standing in a trap or on a weapon pickup, a finish behind the crowd.
 TEST_F(LevelTemplates, WhatIsPlacedWhereItCannotWorkIsReportedWhenTheLevelIsBuilt) {
-    const std::vector<std::string> roots = engine::Assets::Roots();
-    engine::Assets::AddRootFront(CROWDKEEP_TEST_DIR "/fixtures");
-    const DataCenter saved = G::dc;
-    G::dc.gd = data_.gd;
-    MapData misplaced;
-    misplaced.id = 98;
-    misplaced.mapName = "Misplaced";
-    misplaced.multipleDoors = {2, 3, 4};
-    G::dc.gd.mapDict[98] = misplaced;
-    MapData backwards;
-    backwards.id = 97;
-    backwards.mapName = "Backwards";
-    G::dc.gd.mapDict[97] = backwards;
+    FixtureMaps maps(data_.gd);
+    maps.Add(98, "Misplaced", {2, 3, 4});
+    maps.Add(97, "Backwards");
     auto* scene = engine::SceneObject::Create("GameScene")->AddComponent<GameScene>();
     const auto has = [](const std::vector<std::string>& lines, const std::string& start) {
         return std::any_of(lines.begin(), lines.end(),
@@ -215,22 +232,13 @@ TEST_F(LevelTemplates, WhatIsPlacedWhereItCannotWorkIsReportedWhenTheLevelIsBuil
                         "GameScene/Backwards/Finish: the finish marker (z 40) is not ahead of the "
                         "crowd (z 50);"));
     }
-    G::dc = saved;
-    engine::Assets::SetRoots(roots);
-    engine::Assets::ClearCache();
 }
 
 // A level template a designer broke (no crowd, no finish marker, a gate without its label, a
 // collider of no size) still builds, and each fault is named when it is built.
 TEST_F(LevelTemplates, WhatALevelCannotBePlayedWithoutIsReportedWhenItIsBuilt) {
-    const std::vector<std::string> roots = engine::Assets::Roots();
-    engine::Assets::AddRootFront(CROWDKEEP_TEST_DIR "/fixtures");
-    const DataCenter saved = G::dc;
-    G::dc.gd = data_.gd;
-    MapData broken;
-    broken.id = 99;
-    broken.mapName = "Broken";
-    G::dc.gd.mapDict[99] = broken;
+    FixtureMaps maps(data_.gd);
+    maps.Add(99, "Broken");
     auto* scene = engine::SceneObject::Create("GameScene")->AddComponent<GameScene>();
     auto analytics = std::make_unique<engine::DesktopGameAnalytics>("");
     const engine::DesktopGameAnalytics* events = analytics.get();
@@ -268,7 +276,4 @@ TEST_F(LevelTemplates, WhatALevelCannotBePlayedWithoutIsReportedWhenItIsBuilt) {
     ASSERT_EQ(events->Events().size(), 1u);
     EXPECT_EQ(events->Events()[0]["status"], "start");
     engine::InstallGameAnalytics(nullptr);
-    G::dc = saved;
-    engine::Assets::SetRoots(roots);
-    engine::Assets::ClearCache();
 }
