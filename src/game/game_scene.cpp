@@ -81,13 +81,8 @@ bool ReachesInto(const engine::Collider& c, const glm::vec3& centre, float radiu
 // Things placed where they cannot work, said when the level is built: a level designer would
 // otherwise find out from a gate that never fires or a group that is never met.
 void CheckPlacement(engine::SceneObject& level, const std::vector<engine::Collider*>& colliders,
+                    const std::vector<engine::SceneObject*>& finishes,
                     const std::vector<Mutiple*>& gates) {
-    std::vector<engine::SceneObject*> finishes;
-    for (engine::Collider* c : colliders) {
-        engine::SceneObject* o = c->Owner();
-        const bool known = std::find(finishes.begin(), finishes.end(), o) != finishes.end();
-        if (o->CompareTag("Target") && !known) finishes.push_back(o);
-    }
     for (size_t i = 1; i < finishes.size(); ++i) {
         engine::log::Warn("{}: a second finish marker besides {}; the first the crowd reaches ends "
                           "the level",
@@ -180,16 +175,20 @@ bool CheckLevel(engine::SceneObject& level, const std::string& mapName) {
     }
     std::vector<engine::Collider*> colliders;
     level.GetComponentsInChildren<engine::Collider>(colliders, true);
-    const bool finish = std::any_of(colliders.begin(), colliders.end(), [](engine::Collider* c) {
-        return c->Owner()->CompareTag("Target");
-    });
-    if (!finish) {
+    // The finish markers: objects with a collider tagged "Target", each once.
+    std::vector<engine::SceneObject*> finishes;
+    for (engine::Collider* c : colliders) {
+        engine::SceneObject* o = c->Owner();
+        const bool known = std::find(finishes.begin(), finishes.end(), o) != finishes.end();
+        if (o->CompareTag("Target") && !known) finishes.push_back(o);
+    }
+    if (finishes.empty()) {
         engine::log::Error(
             "Level/{}: the template has no finish marker (a collider tagged \"Target\"); the level "
             "cannot end",
             mapName);
     }
-    CheckPlacement(level, colliders, gates);
+    CheckPlacement(level, colliders, finishes, gates);
     return playable;
 }
 
