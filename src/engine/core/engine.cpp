@@ -836,8 +836,7 @@ void Engine::RunInvokes() {
         Invocation* inv = invocations_[i].get();
         if (inv->cancelled) continue;
         if (!inv->owner) {
-            inv->cancelled = true;
-            inv->call = nullptr;
+            inv->cancelled = true;  // dropped with the others below
             continue;
         }
         if (frame <= inv->frame || Time::SinceStart() < inv->due - kDueSlack) continue;
@@ -853,7 +852,6 @@ void Engine::RunInvokes() {
             inv->running = true;
             inv->call();
             inv->running = false;
-            if (inv->cancelled) inv->call = nullptr;
         }
     }
     // The cancelled leave the list first and are destroyed after it is whole again: a capture's
