@@ -131,7 +131,11 @@ void Animator::Play(std::string_view name, float normalizedTime) {
         ReportOnce(Owner(), "no state named \"" + std::string(name) + "\"");
         return;
     }
-    if (bound_ != controller) Bind();
+    if (bound_ != controller) {
+        // Another controller (the field set directly): its states and parameters start over.
+        Bind();
+        Restart();
+    }
     Enter(s, 0.0f);
     const AnimationClip* clip = controller->states[s].clip;
     const float t =
@@ -146,7 +150,10 @@ const std::string& Animator::CurrentStateName() const {
 }
 
 float Animator::NormalizedTime() const {
-    if (!controller) return 0.0f;
+    // The state is the bound controller's: a controller set while inactive is not read yet.
+    if (!controller || bound_ != controller || state_ < 0 ||
+        static_cast<size_t>(state_) >= controller->states.size())
+        return 0.0f;
     const AnimationClip* clip = controller->states[state_].clip;
     return clip ? time_ / clip->length : 0.0f;
 }

@@ -102,6 +102,10 @@ std::unique_ptr<AnimatorController> AnimatorController::Parse(const nlohmann::js
             }
             Transition tr{};
             tr.duration = 0.1f;
+            if (t.contains("from") && !t["from"].is_string()) {
+                error = where + "/from: expected the name of a state, or \"Any\"";
+                return nullptr;
+            }
             const std::string from = t.value("from", std::string("Any"));
             tr.from = from == "Any" ? -1 : c->FindState(from);
             tr.to = t.contains("to") && t["to"].is_string() ? c->FindState(t["to"].get<std::string>()) : -1;

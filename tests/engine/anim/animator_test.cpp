@@ -121,6 +121,36 @@ TEST_F(AnimatorTest, ReIndexedTransitionsApplyToAnIdleAnimator) {
     EXPECT_EQ(anim_->CurrentStateName(), "Act");
 }
 
+// The controller field set directly (as a template or a script may) instead of through
+// SetController: the next Play or Advance must take the new controller's states and parameters,
+// not index them with the old one's.
+TEST_F(AnimatorTest, AControllerSetInPlaceStartsOverWithItsOwnStatesAndParameters) {
+    std::string error;
+    const auto bare = AnimatorController::Parse(Json::parse(R"({"states": {"S": {}}})"), error);
+    const auto wide = AnimatorController::Parse(
+        Json::parse(R"({"parameters": {"A": "bool", "B": "bool", "C": "bool", "Hit": "trigger"},
+                        "states": {"X": {}, "Y": {}, "Z": {}, "W": {}},
+                        "transitions": [{"to": "W", "when": ["Hit"], "duration": 0}]})"),
+        error);
+    ASSERT_TRUE(bare && wide) << error;
+    anim_->SetController(bare.get());
+    anim_->controller = wide.get();
+    anim_->Play("X");
+    anim_->SetTrigger("Hit");
+    EXPECT_TRUE(anim_->IsTriggerSet("Hit"));
+    anim_->Advance(kStep);
+    EXPECT_EQ(anim_->CurrentStateName(), "W");
+
+    // Set while inactive: nothing is read from it until the object is active again.
+    anim_->SetController(AnimatorController::Load("TestAnim/Ctl"));
+    anim_->Play("Walk");  // state 2 of 3
+    rig_->SetActive(false);
+    anim_->SetController(bare.get());
+    EXPECT_EQ(anim_->NormalizedTime(), 0.0f);
+    rig_->SetActive(true);
+    EXPECT_EQ(anim_->CurrentStateName(), "S");
+}
+
 TEST_F(AnimatorTest, EventTimesFollowPlaybackSpeedAndLoops) {
     struct Case {
         float speed, seconds;
@@ -275,6 +305,8 @@ TEST(AnimatorFiles, BrokenControllersAndClipsNameTheFault) {
         {R"({"states": {"A": {}}, "transitions": [{"to": "A"}]})", "/transitions/0"},
         {R"({"parameters": {"T": "float"}, "states": {"A": {}}})", "/parameters/T"},
         {R"({"states": {"A": {"speed": 1e39}}})", "/states/A/speed: beyond the range of a float"},
+        {R"({"states": {"A": {}}, "transitions": [{"from": 1, "to": "A", "exitTime": 1}]})",
+         "/transitions/0/from: expected the name of a state"},
     };
     for (const Case& c : controllers) {
         std::string error;
