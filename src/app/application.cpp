@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -267,7 +268,7 @@ int RunApplication(int argc, char** argv) {
         engine::Screen::SetDrawn(!opt.headless);
 
         // Every way out of the run below still shuts the engine down and closes the saves.
-        status = [&]() -> int {
+        const auto play = [&]() -> int {
             // The seed drawn for an unseeded run is what it takes to replay it.
             engine::Trace::Write("start", {{"seed", seed}});
             engine::SceneManager::AddActivatedListener([](engine::Scene& s) {
@@ -336,7 +337,16 @@ int RunApplication(int argc, char** argv) {
                 return 1;
             }
             return 0;
-        }();
+        };
+        // A fault nothing below caught (a mistyped field read somewhere) ends the run as a
+        // failure, but through the same way out: the saves made so far are written, not lost
+        // to an abort.
+        try {
+            status = play();
+        } catch (const std::exception& e) {
+            engine::log::Error("the game stopped on an unexpected error: {}; quitting", e.what());
+            status = 1;
+        }
         engine.SendApplicationQuit();
         engine.Shutdown();
     }
