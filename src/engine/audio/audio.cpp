@@ -21,6 +21,7 @@ namespace {
 constexpr int kChannels = 32;  // a crowd's worth of overlapping effects plus the music
 constexpr int kFrequency = 44100;
 constexpr int kChunkSize = 1024;  // ~23 ms of latency at 44.1 kHz
+constexpr size_t kMaxPlayLog = 4096;
 
 struct AudioState {
     bool open = false;
@@ -29,6 +30,7 @@ struct AudioState {
     float master = 1.0f;
     std::vector<uint64_t> owners;  // token per channel; 0 free
     std::vector<float> volumes;    // volume per channel before the master volume
+    std::vector<char> held;        // paused by its own source: pause-all's resume leaves it be
     uint64_t nextToken = 1;
     std::vector<PlayRecord> log;
 };
@@ -114,6 +116,7 @@ bool Audio::Open(bool silentDriver) {
     Mix_AllocateChannels(kChannels);
     s.owners.assign(kChannels, 0);
     s.volumes.assign(kChannels, 1.0f);
+    s.held.assign(kChannels, 0);
     s.open = true;
     const char* driver = SDL_GetCurrentAudioDriver();
     log::Dev("audio: mixer open on the \"{}\" driver", driver ? driver : "?");
@@ -131,6 +134,7 @@ void Audio::Close() {
     s.open = false;
     s.owners.clear();
     s.volumes.clear();
+    s.held.clear();
 }
 
 bool Audio::HasDevice() { return S().open; }
@@ -153,8 +157,10 @@ void Audio::SetPausedAll(bool paused) {
     if (!s.open) return;
     if (paused) {
         Mix_Pause(-1);
-    } else {
-        Mix_Resume(-1);
+        return;
+    }
+    for (int ch = 0; ch < static_cast<int>(s.owners.size()); ++ch) {
+        if (s.owners[ch] && !s.held[ch]) Mix_Resume(ch);
     }
 }
 
@@ -163,7 +169,10 @@ bool Audio::PausedAll() { return S().pausedAll; }
 std::vector<PlayRecord> Audio::TakePlayLog() { return std::exchange(S().log, {}); }
 
 void Audio::RecordPlay(const std::string& source, const std::string& clip, bool oneShot) {
-    S().log.push_back({source, clip, oneShot, Time::RealSinceStart()});
+    auto& log = S().log;
+    // Nobody takes the log in a game session: it keeps the newest sounds, not all of them.
+    if (log.size() >= kMaxPlayLog) log.erase(log.begin(), log.begin() + kMaxPlayLog / 2);
+    log.push_back({source, clip, oneShot, Time::RealSinceStart()});
 }
 
 namespace audio_internal {
@@ -182,6 +191,7 @@ int StartChannel(const AudioClip& clip, bool loop, float volume, uint64_t& token
     token = s.nextToken++;
     s.owners[ch] = token;
     s.volumes[ch] = volume;
+    s.held[ch] = 0;
     Mix_Volume(ch, MixVolume(volume));
     if (s.pausedAll) Mix_Pause(ch);
     return ch;
@@ -195,6 +205,7 @@ void HaltChannel(int ch, uint64_t token) {
 
 void PauseChannel(int ch, uint64_t token, bool paused) {
     if (!Owned(ch, token)) return;
+    S().held[ch] = paused ? 1 : 0;
     if (paused) {
         Mix_Pause(ch);
     } else if (!S().pausedAll) {

@@ -9,7 +9,8 @@
 // seeded headless run is deterministic, and "is it playing" means the same everywhere.
 //
 // The play log (one entry per sound started: source object, clip, one-shot or not) lets tests
-// check which sounds a piece of the game asked for. Main thread only.
+// check which sounds a piece of the game asked for; it keeps at least the newest 2048 entries
+// (a session that never takes it does not grow without end). Main thread only.
 #pragma once
 
 #include <string>
@@ -35,7 +36,8 @@ public:
     // 0…1 over every source.
     static float MasterVolume();
     static void SetMasterVolume(float v);
-    // Pauses every source at once (the application going to the background) and resumes them.
+    // Pauses every source at once (the application going to the background) and resumes them;
+    // a source paused by itself before stays paused.
     static void SetPausedAll(bool paused);
     static bool PausedAll();
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL_mixer.h>
 #include <unistd.h>
 
 #include "engine/assets/assets.h"
@@ -183,6 +184,20 @@ TEST_P(AudioSourceTest, PauseHoldsTheClipWhereItIs) {
     music->Play();
     EXPECT_FALSE(music->IsPaused());
     EXPECT_FLOAT_EQ(music->PlaybackTime(), 0.0f);
+
+    // Going to the background and back resumes what played, not what was paused before (the
+    // music of a player who switched sound off).
+    music->Pause();
+    sfx->SetClip(beep);
+    sfx->Play();
+    Audio::SetPausedAll(true);
+    Audio::SetPausedAll(false);
+    EXPECT_TRUE(music->IsPaused());
+    if (GetParam()) {
+        EXPECT_EQ(Mix_Paused(-1), 1);  // the music's channel alone
+        music->UnPause();
+        EXPECT_EQ(Mix_Paused(-1), 0);
+    }
 }
 
 TEST_P(AudioSourceTest, InactiveSourcesPlayNothingAndDeactivationStops) {
@@ -205,6 +220,15 @@ TEST_P(AudioSourceTest, InactiveSourcesPlayNothingAndDeactivationStops) {
 
 INSTANTIATE_TEST_SUITE_P(Output, AudioSourceTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "DummyDevice" : "NoDevice"; });
+
+TEST(PlayLog, ASessionThatNeverTakesItKeepsTheNewestSoundsOnly) {
+    Audio::TakePlayLog();
+    for (int i = 0; i < 100000; ++i) Audio::RecordPlay("Unit", "hit" + std::to_string(i), true);
+    const auto log = Audio::TakePlayLog();
+    EXPECT_GE(log.size(), 2048u);
+    EXPECT_LE(log.size(), 4096u);
+    EXPECT_EQ(log.back().clip, "hit99999");
+}
 
 TEST(ShippedSounds, EveryEffectAndTheMusicLoad) {
     engine::log::SetQuiet(true);
