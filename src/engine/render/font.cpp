@@ -334,19 +334,19 @@ uint32_t DecodeUtf8(std::string_view s, size_t& i) {
         ++i;
         return 0xFFFD;
     }
-    if (i + extra >= s.size()) {
-        i = s.size();
-        return 0xFFFD;
-    }
+    // A sequence cut short (by the end or by a byte that does not continue it) is one U+FFFD
+    // for the bytes read so far; what follows is read as it stands.
     for (int k = 1; k <= extra; ++k) {
-        const uint8_t b = byte(i + k);
-        if ((b & 0xC0) != 0x80) {
+        if (i + k >= s.size() || (byte(i + k) & 0xC0) != 0x80) {
             i += k;
             return 0xFFFD;
         }
-        cp = (cp << 6) | (b & 0x3F);
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
     }
     i += extra + 1;
+    // Not characters: a longer form than the value needs, a UTF-16 surrogate, past U+10FFFF.
+    constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0xFFFD;
     return cp;
 }
 

@@ -10,14 +10,6 @@
 namespace engine {
 namespace {
 
-size_t Utf8Length(unsigned char c) {
-    if (c < 0x80) return 1;
-    if ((c >> 5) == 0x6) return 2;
-    if ((c >> 4) == 0xE) return 3;
-    if ((c >> 3) == 0x1E) return 4;
-    return 1;  // a stray continuation byte: shown as one unknown glyph
-}
-
 std::string Unquoted(std::string_view v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
         v = v.substr(1, v.size() - 2);
@@ -122,9 +114,11 @@ void Text::Parse() {
                 continue;
             }
         }
-        const size_t len = std::min(Utf8Length(static_cast<unsigned char>(s[i])), s.size() - i);
-        push(s.substr(i, len));
-        i += len;
+        // One character as the font reads it: a broken sequence is one unknown glyph and takes
+        // no byte of the character after it.
+        const size_t start = i;
+        DecodeUtf8(s, i);
+        push(s.substr(start, i - start));
     }
 }
 

@@ -72,6 +72,13 @@ TEST(Font, Utf8DecodingSurvivesBrokenBytes) {
         {"\xC3", {0xFFFD}},             // cut short
         {"\xE2\x28\xA1", {0xFFFD, 0x28, 0xFFFD}},  // bad continuation
         {"\xFF" "a", {0xFFFD, 'a'}},
+        {"\xE2" "a", {0xFFFD, 'a'}},             // cut short by a plain character
+        {"\xF0\x9F" "ok", {0xFFFD, 'o', 'k'}},
+        {"\xC0\x80", {0xFFFD}},                 // a longer form than needed
+        {"\xE0\x80\xAF", {0xFFFD}},
+        {"\xED\xA0\x80", {0xFFFD}},             // a surrogate half
+        {"\xF4\x90\x80\x80", {0xFFFD}},         // past U+10FFFF
+        {"\xF4\x8F\xBF\xBF", {0x10FFFF}},
     };
     for (const Case& c : cases) {
         std::vector<uint32_t> got;
