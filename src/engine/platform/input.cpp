@@ -324,6 +324,9 @@ void Input::ReleaseAll() {
         e.down = false;
         s.queue.push_back(e);
     }
+    // The cancelled fingers are done with: a platform that never sends their lift must not keep
+    // id 0 taken, or the next finger would not drive the mouse.
+    s.sdlFingers.clear();
 }
 
 void Input::Reset() { S() = InputState{}; }

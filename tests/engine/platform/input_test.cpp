@@ -132,6 +132,26 @@ TEST_F(InputTest, SecondFingerGetsTheNextIdAndSynthesisedMouseEventsAreDropped) 
     EXPECT_TRUE(Input::GetMouseButtonDown(0));
 }
 
+// Going to the background cancels every touch; a finger held then, whose lift never comes,
+// leaves its id free for the next finger, which drives the mouse again.
+TEST_F(InputTest, FingersCancelledByReleaseAllFreeTheirIds) {
+    using engine::input_internal::HandleSdlEvent;
+    HandleSdlEvent(Finger(SDL_FINGERDOWN, 100, 0.1f, 0.5f));
+    Frame();
+    Input::ReleaseAll();
+    Frame();
+    EXPECT_EQ(PhaseLetter(), 'C');
+    Frame();
+    HandleSdlEvent(Finger(SDL_FINGERDOWN, 400, 0.5f, 0.5f));
+    Frame();
+    ASSERT_EQ(Input::TouchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).fingerId, 0);
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    HandleSdlEvent(Finger(SDL_FINGERUP, 100, 0.1f, 0.5f));  // the old lift, late: nothing
+    Frame();
+    EXPECT_EQ(PhaseLetter(), 'S');
+}
+
 TEST_F(InputTest, MouseButtonsWithoutTouches) {
     using engine::input_internal::HandleSdlEvent;
     SDL_Event down{};
