@@ -233,7 +233,11 @@ GLuint Compile(GLenum type, const std::string& src, std::string& error) {
 GLuint Link(const std::string& header, const char* vs, const char* fs, std::string& error) {
     GLuint v = Compile(GL_VERTEX_SHADER, header + vs, error);
     GLuint f = Compile(GL_FRAGMENT_SHADER, header + fs, error);
-    if (!v || !f) return 0;
+    if (!v || !f) {
+        if (v) glDeleteShader(v);
+        if (f) glDeleteShader(f);
+        return 0;
+    }
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);
@@ -250,6 +254,12 @@ GLuint Link(const std::string& header, const char* vs, const char* fs, std::stri
         return 0;
     }
     return p;
+}
+
+GLint MaxTextureSize() {
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+    return most;
 }
 
 struct GpuMesh {
@@ -410,6 +420,12 @@ struct Renderer::Impl {
             log::Error("image \"{}\" not found in the assets; drawn as plain colour", path);
         } else if (!LoadImageFile(*file, img, err)) {
             log::Error("image \"{}\" could not be read ({}); drawn as plain colour", path, err);
+        } else if (const GLint most = MaxTextureSize();
+                   most > 0 && (img.width > most || img.height > most)) {
+            // The GPU would keep an incomplete texture and draw it black.
+            log::Error("image \"{}\" is {}x{}, larger than this GPU's {} pixels a side; drawn as "
+                       "plain colour",
+                       path, img.width, img.height, most);
         } else {
             glGenTextures(1, &tex);
             glBindTexture(GL_TEXTURE_2D, tex);
