@@ -55,7 +55,7 @@ void Trace::Write(std::string_view ev, nlohmann::json fields) {
     if (fields.is_object()) {
         for (auto& [k, v] : fields.items()) line[k] = v;
     }
-    const std::string text = line.dump() + "\n";
+    const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     if (std::fwrite(text.data(), 1, text.size(), g_file) != text.size() ||
         std::fflush(g_file) != 0) {
         NoteFailure();

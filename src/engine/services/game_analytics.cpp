@@ -91,7 +91,7 @@ void DesktopGameAnalytics::Record(nlohmann::json event) {
         std::ofstream out(logFile_, std::ios::app | std::ios::binary);
         if (out) {
             if (torn) out << "\n";
-            out << event.dump() << "\n";
+            out << event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
             out.flush();
         }
         if (!out) {

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/trace.h"
 #include "engine/services/game_analytics.h"
 
 namespace engine {
@@ -38,6 +39,29 @@ TEST(AnalyticsFile, ANewEventNeverJoinsATornLastLine) {
         EXPECT_TRUE(nlohmann::json::accept(lines[i])) << lines[i];
     }
     EXPECT_EQ(nlohmann::json::parse(lines[3])["name"], "Level_1");
+}
+
+// Text made by code (a name cut in the middle of a character) cannot stop either line writer:
+// the broken bytes are written as U+FFFD and the line stays valid JSON.
+TEST(AnalyticsFile, BrokenTextInAnEventOrATraceLineIsWrittenAsValidJson) {
+    const std::string events = testing_support::ProcessTempDir() + "broken_text.jsonl";
+    const std::string trace = testing_support::ProcessTempDir() + "broken_trace.jsonl";
+    const std::string cut = "Level_\xE2\x82";
+    {
+        DesktopGameAnalytics client(events, "");
+        client.ProgressionEvent(ProgressionStatus::Start, cut, std::nullopt);
+    }
+    ASSERT_TRUE(Trace::Open(trace));
+    Trace::Write("level", {{"name", cut}});
+    ASSERT_TRUE(Trace::Close());
+    for (const std::string& path : {events, trace}) {
+        const auto lines = Lines(path);
+        ASSERT_FALSE(lines.empty()) << path;
+        ASSERT_TRUE(nlohmann::json::accept(lines.back())) << lines.back();
+        const auto line = nlohmann::json::parse(lines.back());
+        const std::string shown = line.value("name", std::string());
+        EXPECT_EQ(shown, "Level_\xEF\xBF\xBD") << path;
+    }
 }
 
 }  // namespace
