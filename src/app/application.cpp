@@ -133,6 +133,14 @@ bool OutputsClash(const AppOptions& opt, const std::string& profile, std::string
     for (const char* f : {"prefs.db", "prefs.db-journal", "prefs.db-wal", "analytics.jsonl"}) {
         kept.push_back({(std::filesystem::path(profile) / f).string(), "a file of the profile"});
     }
+    // Damaged saves set aside ("prefs.db.damaged-<time>") are the only copy of what they held.
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(profile, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->path().filename().string().rfind("prefs.db", 0) == 0) {
+            kept.push_back({it->path().string(), "a file of the profile"});
+        }
+    }
     const std::pair<const std::string*, const char*> outputs[] = {
         {&opt.traceFile, "--trace"}, {&opt.screenshotFile, "--screenshot"}};
     for (const auto& [out, flag] : outputs) {

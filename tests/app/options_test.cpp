@@ -114,6 +114,8 @@ TEST(Options, ARunNeverWritesOverWhatItKeepsOrReads) {
     std::ofstream(script) << press;
 
     fs::create_symlink(profile + "/prefs.db-journal", dir + "to_journal.jsonl");
+    const std::string setAside = profile + "/prefs.db.damaged-20261223T231034Z";
+    std::ofstream(setAside) << "the old saves";
     const std::vector<std::vector<std::string>> refused = {
         {"--trace", profile + "/prefs.db"},
         {"--trace", profile + "/../p/prefs.db"},  // the same file by another name
@@ -123,6 +125,7 @@ TEST(Options, ARunNeverWritesOverWhatItKeepsOrReads) {
         {"--input", dir + "missing.jsonl", "--level", "3"},
         {"--input", "/dev/zero"},        // a stream that never ends is not read to the end
         {"--trace", profile},            // the profile folder itself
+        {"--trace", setAside},           // damaged saves set aside: their only copy
         // Anywhere among the game's data, made or not: a trace there would replace a level.
         {"--trace", engine::Assets::Roots().front() + "/trace.jsonl"},
         {"--scene", "Nope", "--level", "3"},  // the level is stored only once the run starts
@@ -133,6 +136,7 @@ TEST(Options, ARunNeverWritesOverWhatItKeepsOrReads) {
         EXPECT_EQ(RunGame(args), 2) << what;
         EXPECT_EQ(Contents(profile + "/prefs.db"), saves) << what;
         EXPECT_EQ(Contents(script), press) << what;
+        EXPECT_EQ(Contents(setAside), "the old saves") << what;
     }
     // The profile folder named another way (a trailing separator) is still the profile folder,
     // and nothing is created there.
