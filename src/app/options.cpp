@@ -47,7 +47,7 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
                    "folder for saves and the desktop analytics file (default: under "
                    "$XDG_DATA_HOME or ~/.local/share)")
         ->type_name("DIR");
-    app.add_option("--trace", o.traceFile, "write game events as JSON lines to FILE")
+    app.add_option("--trace", o.traceFile, "write game events as JSON lines to FILE (- for standard output)")
         ->type_name("FILE");
     app.add_option("--level", o.level, "play level N, 1 to 1000000 (stored as the current level)")
         ->type_name("N")
@@ -56,7 +56,7 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
     std::string size;
     app.add_option("--size", size, "window or screen size in pixels (default 540x960)")
         ->type_name("WxH");
-    app.add_option("--screenshot", o.screenshotFile, "save the last drawn frame as PNG to FILE")
+    app.add_option("--screenshot", o.screenshotFile, "save the last drawn frame to FILE.png (window runs only)")
         ->type_name("FILE");
     app.add_option("--input", o.inputFile, "replay a script of timed touches (JSON lines)")
         ->type_name("FILE");

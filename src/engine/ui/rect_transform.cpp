@@ -16,7 +16,10 @@ RectTransform* RectTransform::Find(const SceneObject* object) {
     if (!object) return nullptr;
     // The class is final: an exact type match is enough, and far cheaper than a cast search.
     for (const auto& c : object->Components()) {
-        if (typeid(*c) == typeid(RectTransform) && !c->IsDestroying()) return static_cast<RectTransform*>(c.get());
+        const Component& component = *c;
+        if (typeid(component) == typeid(RectTransform) && !component.IsDestroying()) {
+            return static_cast<RectTransform*>(c.get());
+        }
     }
     return nullptr;
 }
