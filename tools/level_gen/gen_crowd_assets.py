@@ -521,6 +521,9 @@ def check_maps(gd, hand_made=frozenset()):
         mid = game_int(mid)
         if mid is None:
             faults.append(f"{what}: id must be a whole number (32-bit)")
+        elif mid < 0:
+            faults.append(f"{what}: id must be 0 or more: a level's negative mapId means a "
+                          f"random replay, so no level could play this map")
         elif mid in ids:
             faults.append(f"{what}: id {mid} is already used by mapDatas[{ids[mid]}]")
         else:
@@ -630,6 +633,9 @@ def generate():
                      "game_data.json's mapDatas has")
     for m, what in maps:
         if m["mapName"] in hand_made:
+            if not os.path.exists(os.path.join(ASSETS, "Level", m["mapName"] + ".json")):
+                NOTES.append(f"note: {what} is hand-made but assets/Level/{m['mapName']}.json "
+                             "does not exist; the game plays another map in its place")
             continue
         try:
             write(f"Level/{m['mapName']}.json", level(m, what))

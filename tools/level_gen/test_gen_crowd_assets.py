@@ -156,6 +156,9 @@ class BadMapRecords(unittest.TestCase):
             with self.subTest(groups=groups):
                 self.refused(with_map(enermyGroups=groups), text)
 
+    def test_a_negative_id_no_level_can_play_is_refused(self):
+        self.refused(with_map(id=-14), "id must be 0 or more")
+
     def test_more_gates_than_the_crowd_can_take_is_refused_with_the_limit(self):
         self.refused(with_map(multipleDoors=[2] * 22), "22 gates do not fit", "at most 21")
 
@@ -250,6 +253,13 @@ class HandMadeLevels(unittest.TestCase):
         self.assertEqual(read(self.path), edited)
         manifest = read_json(gen.MANIFEST)["files"]
         self.assertNotIn("Level/Map3.json", manifest)
+        # A hand-made template that is not there is named: the game would play another map.
+        os.remove(self.path)
+        status, out, err = self.tree.run()
+        self.assertEqual(status, 0, err)
+        self.assertIn("assets/Level/Map3.json does not exist", out)
+        with open(self.path, "wb") as f:
+            f.write(edited)
         # Taken off the list, the template is the generator's again, and the edit is refused.
         os.remove(gen.HAND_MADE)
         status, _, err = self.tree.run()
