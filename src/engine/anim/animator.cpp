@@ -78,6 +78,13 @@ void Animator::Restart() {
     ApplyPose();
 }
 
+void Animator::TakeNewController() {
+    if (bound_ == controller) return;
+    // Another controller (the field set directly): its states and parameters start over.
+    Bind();
+    Restart();
+}
+
 void Animator::OnCreate() { Bind(); }
 
 void Animator::OnEnable() {
@@ -88,6 +95,7 @@ void Animator::OnEnable() {
 void Animator::OnUpdate() { Advance(Time::Delta()); }
 
 void Animator::SetTrigger(std::string_view name) {
+    TakeNewController();
     const int p = controller ? controller->FindParameter(name) : -1;
     if (p < 0 || controller->parameters[p].type != AnimatorController::ParamType::Trigger) {
         ReportOnce(Owner(), "no trigger named \"" + std::string(name) + "\"");
@@ -110,6 +118,7 @@ bool Animator::IsTriggerSet(std::string_view name) const {
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
+    TakeNewController();
     const int p = controller ? controller->FindParameter(name) : -1;
     if (p < 0 || controller->parameters[p].type != AnimatorController::ParamType::Bool) {
         ReportOnce(Owner(), "no bool named \"" + std::string(name) + "\"");
@@ -131,11 +140,7 @@ void Animator::Play(std::string_view name, float normalizedTime) {
         ReportOnce(Owner(), "no state named \"" + std::string(name) + "\"");
         return;
     }
-    if (bound_ != controller) {
-        // Another controller (the field set directly): its states and parameters start over.
-        Bind();
-        Restart();
-    }
+    TakeNewController();
     Enter(s, 0.0f);
     const AnimationClip* clip = controller->states[s].clip;
     const float t =
@@ -263,10 +268,7 @@ void Animator::Advance(float dt) {
     // NaN slips past every range check below and would stay in the clock for good.
     if (!(speed > 0.0f) || !std::isfinite(speed)) speed = 0.0f;
     if (!controller || !std::isfinite(dt)) return;
-    if (bound_ != controller) {
-        Bind();
-        Restart();
-    }
+    TakeNewController();
     // A clock that would overflow stays where it is rather than turn infinite.
     const auto step = [&](float t, int state) {
         const float next = t + dt * speed * controller->states[state].speed;

@@ -81,6 +81,7 @@ private:
     };
     void Bind();
     void Restart();
+    void TakeNewController();
     void Enter(int state, float fade);
     bool TryTransition();
     void FireEvents(float t0, float t1, bool inclusiveStart);

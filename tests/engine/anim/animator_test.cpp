@@ -135,9 +135,9 @@ TEST_F(AnimatorTest, AControllerSetInPlaceStartsOverWithItsOwnStatesAndParameter
     ASSERT_TRUE(bare && wide) << error;
     anim_->SetController(bare.get());
     anim_->controller = wide.get();
-    anim_->Play("X");
     anim_->SetTrigger("Hit");
     EXPECT_TRUE(anim_->IsTriggerSet("Hit"));
+    anim_->Play("X");
     anim_->Advance(kStep);
     EXPECT_EQ(anim_->CurrentStateName(), "W");
 
