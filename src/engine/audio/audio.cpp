@@ -1,6 +1,7 @@
 #include "engine/audio/audio.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,7 @@ float Audio::MasterVolume() { return S().master; }
 
 void Audio::SetMasterVolume(float v) {
     auto& s = S();
+    if (std::isnan(v)) return;  // a computed volume gone wrong keeps the last good one
     s.master = std::clamp(v, 0.0f, 1.0f);
     if (!s.open) return;
     for (int ch = 0; ch < static_cast<int>(s.owners.size()); ++ch) {

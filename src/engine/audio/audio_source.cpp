@@ -12,7 +12,10 @@
 namespace engine {
 namespace {
 
-float EffectiveVolume(const AudioSource& s) { return s.mute ? 0.0f : std::clamp(s.volume, 0.0f, 1.0f); }
+// NaN (a volume computed by a script) is silence: the mixer takes whole numbers only.
+float EffectiveVolume(const AudioSource& s) {
+    return s.mute || !(s.volume > 0.0f) ? 0.0f : std::min(s.volume, 1.0f);
+}
 
 }  // namespace
 
@@ -31,6 +34,7 @@ void AudioSource::SetVolume(float v) {
 
 void AudioSource::RefreshVolumes() {
     const float v = EffectiveVolume(*this);
+    appliedVolume_ = v;
     audio_internal::SetChannelVolume(channel_, token_, v);
     for (const Voice& o : oneShots_) audio_internal::SetChannelVolume(o.channel, o.token, v * o.scale);
 }
@@ -45,7 +49,8 @@ void AudioSource::StartMain() {
     playing_ = true;
     paused_ = false;
     time_ = 0.0f;
-    channel_ = audio_internal::StartChannel(*c, loop, EffectiveVolume(*this), token_);
+    appliedVolume_ = EffectiveVolume(*this);
+    channel_ = audio_internal::StartChannel(*c, loop, appliedVolume_, token_);
     Audio::RecordPlay(Owner()->Name(), c->Name(), false);
 }
 
@@ -124,7 +129,11 @@ void AudioSource::OnEnable() {
 
 void AudioSource::OnDisable() { Stop(); }
 
-void AudioSource::OnUpdate() { Advance(Time::UnscaledDelta()); }
+void AudioSource::OnUpdate() {
+    // `mute` and `volume` are fields a script may set directly: what plays follows them.
+    if (EffectiveVolume(*this) != appliedVolume_) RefreshVolumes();
+    Advance(Time::UnscaledDelta());
+}
 
 void AudioSource::Advance(float dt) {
     if (paused_ || Audio::PausedAll() || dt <= 0.0f) return;

@@ -26,7 +26,7 @@ public:
     float volume = 1.0f;
     bool loop = false;
     bool playOnAwake = false;
-    bool mute = false;
+    bool mute = false;  // set directly, it applies to what plays from the next frame
 
     ~AudioSource() override;
 
@@ -72,6 +72,7 @@ private:
     bool playing_ = false;
     bool paused_ = false;
     float time_ = 0.0f;
+    float appliedVolume_ = 1.0f;  // what the playing voices were last given
     float pending_ = -1.0f;  // seconds until a delayed start; < 0 none
     const AudioClip* playingClip_ = nullptr;
     int channel_ = -1;

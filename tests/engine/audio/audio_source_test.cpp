@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -198,6 +199,34 @@ TEST_P(AudioSourceTest, PauseHoldsTheClipWhereItIs) {
         music->UnPause();
         EXPECT_EQ(Mix_Paused(-1), 0);
     }
+}
+
+// `mute` and `volume` set as fields (no setter) reach what already plays by the next frame.
+TEST_P(AudioSourceTest, MuteAndVolumeFieldsApplyToWhatPlays) {
+    if (!GetParam()) GTEST_SKIP() << "the mixer's volumes exist with a device only";
+    const auto playingVolume = [] {
+        for (int ch = 0; ch < 32; ++ch) {
+            if (Mix_Playing(ch)) return Mix_Volume(ch, -1);
+        }
+        return -1;
+    };
+    music->SetClip(longClip);
+    music->loop = true;
+    music->Play();
+    Seconds(0.05f);
+    EXPECT_EQ(playingVolume(), MIX_MAX_VOLUME);
+    music->mute = true;
+    Seconds(0.05f);
+    EXPECT_EQ(playingVolume(), 0);
+    music->mute = false;
+    music->volume = 0.5f;
+    Seconds(0.05f);
+    EXPECT_EQ(playingVolume(), MIX_MAX_VOLUME / 2);
+    music->volume = std::nanf("");
+    Audio::SetMasterVolume(std::nanf(""));
+    Seconds(0.05f);
+    EXPECT_EQ(playingVolume(), 0);
+    EXPECT_EQ(Audio::MasterVolume(), 1.0f);
 }
 
 TEST_P(AudioSourceTest, InactiveSourcesPlayNothingAndDeactivationStops) {
