@@ -53,8 +53,10 @@ struct Pointer {
 
 Pointer ReadPointer() {
     Pointer p;
-    if (Input::TouchCount() > 0) {
-        const Touch& t = Input::GetTouch(0);
+    // Finger 0, as the mouse follows it: with two fingers down, lifting the first leaves the
+    // second first in the list, and a tap of a new first finger is still the pointer.
+    if (const Touch* touch = Input::FindTouch(0)) {
+        const Touch& t = *touch;
         p.present = true;
         p.id = t.fingerId;
         p.position = t.position;
@@ -79,7 +81,7 @@ bool EventSystem::IsPointerOverUI(glm::vec2 screenPoint) { return Raycast(screen
 bool EventSystem::IsPointerOverUI() { return IsPointerOverUI(PointerPosition()); }
 
 glm::vec2 EventSystem::PointerPosition() {
-    if (Input::TouchCount() > 0) return Input::GetTouch(0).position;
+    if (const Touch* t = Input::FindTouch(0)) return t->position;
     return Input::MousePosition();
 }
 

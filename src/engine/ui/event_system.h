@@ -1,7 +1,7 @@
 // engine/ui — the event system: which interface element is under a screen point, and the
 // pointer's down, drag, up and click calls to widgets.
 //
-// The pointer is touch 0 while there are touches, otherwise the mouse (button 0). Each frame
+// The pointer is touch 0 (finger id 0) while it is down, otherwise the mouse (button 0). Each frame
 // (Ui::Install hooks Process() into Phase::Input, after Input::Update):
 //   press    the top-most raycast-target graphic under the pointer is hit; walking up from it,
 //            the first enabled PointerHandler that takes presses gets OnPointerDown, and the

@@ -91,6 +91,23 @@ TEST_F(ClickTest, ClickNeedsTheReleaseOverTheSameWidget) {
     EXPECT_EQ(log, "");
 }
 
+// The pointer is finger 0: a second finger resting on the screen, first in the touch list once
+// finger 0 lifted, does not stand in for it when finger 0 taps again.
+TEST_F(ClickTest, ASecondFingerRestingDoesNotTakeThePlaceOfTheFirst) {
+    using engine::TouchEventType;
+    engine::Input::QueueTouch(TouchEventType::Down, 0, TopLeft(ScreenOf({-250, 500})));
+    Frames();
+    engine::Input::QueueTouch(TouchEventType::Down, 1, TopLeft(ScreenOf({250, 500})));
+    Frames();
+    engine::Input::QueueTouch(TouchEventType::Up, 0, TopLeft(ScreenOf({-250, 500})));
+    Frames(2);
+    Tap({-250, 0});
+    EXPECT_EQ(log, "A;");
+    engine::Input::QueueTouch(TouchEventType::Up, 1, TopLeft(ScreenOf({250, 500})));
+    Frames(2);
+    EXPECT_EQ(log, "A;");
+}
+
 TEST_F(ClickTest, MouseClicksWhenThereAreNoTouches) {
     engine::Input::QueueMouseButton(0, true, TopLeft(ScreenOf({-250, 0})));
     Frames();
