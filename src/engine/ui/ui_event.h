@@ -23,8 +23,15 @@ public:
         for (auto& l : listeners_) {
             if (l.id == id) l.fn = nullptr;
         }
+        Compact();
     }
-    void RemoveAllListeners() { listeners_.clear(); }
+    void RemoveAllListeners() {
+        if (invoking_ == 0) {
+            listeners_.clear();
+            return;
+        }
+        for (auto& l : listeners_) l.fn = nullptr;
+    }
     size_t ListenerCount() const {
         size_t n = calls.size();
         for (const auto& l : listeners_) n += l.fn ? 1 : 0;
@@ -34,11 +41,15 @@ public:
         Json value = nullptr;
         if constexpr (sizeof...(Args) == 1) value = Json(args...);
         for (const UiCall& c : calls) UiActions::Invoke(c, value);
-        // By index: a listener may add listeners (they run from the next event on).
-        const size_t n = listeners_.size();
-        for (size_t i = 0; i < n && i < listeners_.size(); ++i) {
+        // By index: a listener may add or remove listeners. Ids only grow, so those added from
+        // here on (even after all were removed) are told apart from the ones this event calls.
+        const int firstAdded = nextId_;
+        ++invoking_;
+        for (size_t i = 0; i < listeners_.size() && listeners_[i].id < firstAdded; ++i) {
             if (auto fn = listeners_[i].fn) fn(args...);
         }
+        --invoking_;
+        Compact();
     }
 
 private:
@@ -46,8 +57,14 @@ private:
         int id;
         std::function<void(Args...)> fn;
     };
+    // Removed listeners leave the list when no call is running over it.
+    void Compact() {
+        if (invoking_ > 0) return;
+        std::erase_if(listeners_, [](const Listener& l) { return !l.fn; });
+    }
     std::vector<Listener> listeners_;
     int nextId_ = 1;
+    int invoking_ = 0;
 };
 
 }  // namespace engine
