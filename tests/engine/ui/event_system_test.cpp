@@ -194,6 +194,17 @@ TEST_F(ClickTest, MaskedPartsAreNotHit) {
     Tap({250, 600});  // on the button, outside the mask
     Tap({50, 600});
     EXPECT_EQ(inner, "Long;");
+
+    // A mask with no area shows nothing and lets nothing be hit, even at its own point; so is
+    // a button with no area.
+    auto* closed = MakeElement("Closed", canvas, {0, -600}, {0, 0});
+    closed->AddComponent<engine::RectMask>();
+    MakeButton("Under", closed, {0, 0}, {300, 300}, &inner);
+    MakeButton("Dot", canvas, {300, -600}, {0, 0}, &inner);
+    Frames();
+    Tap({0, -600});
+    Tap({300, -600});
+    EXPECT_EQ(inner, "Long;");
 }
 
 TEST_F(ClickTest, RotatedElementsAreHitInTheirOwnFrame) {
