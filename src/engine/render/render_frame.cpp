@@ -110,6 +110,22 @@ void Submit(BuilderState& s, RenderFrame& f, const Frustum* frustum, const Mesh*
     s.buckets[b].items.push_back({model, color});
 }
 
+// How far a label reaches from its centre, for culling: half its longest line (about 0.6 em a
+// character, generous for the bytes of non-ASCII text) or its lines' height, whichever is more.
+float LabelReach(const TextLabel& label) {
+    size_t longest = 0, line = 0, lines = 1;
+    for (char c : label.text) {
+        if (c == '\n') {
+            ++lines;
+            line = 0;
+        } else {
+            longest = std::max(longest, ++line);
+        }
+    }
+    const float em = label.size * std::abs(label.GetTransform()->LossyScale().x);
+    return em * (1.0f + 0.6f * static_cast<float>(std::max(longest, lines)));
+}
+
 void AppendLabel(BuilderState& s, RenderFrame& f, const TextLabel& label) {
     if (label.text.empty()) return;
     const Font* font = Font::Get(label.font);
@@ -126,7 +142,7 @@ void AppendLabel(BuilderState& s, RenderFrame& f, const TextLabel& label) {
     // Laid out in a 100-pixel em, then mapped onto the world plane (pixel +y is world down).
     constexpr float kEm = 100.0f;
     const float k = label.size * std::abs(t->LossyScale().x) / kEm;
-    if (k <= 0.0f) return;
+    if (!(k > 0.0f) || !std::isfinite(k)) return;  // NaN from a script draws nothing
     const float lineH = font->LineHeight(kEm), cap = font->CapHeight(kEm);
     int lines = 1;
     for (char c : label.text) lines += c == '\n';
@@ -267,7 +283,7 @@ void BuildRenderFrame(RenderFrame& f, int width, int height) {
 
     for (TextLabel* l : ComponentList<TextLabel>::Items()) {
         if (!l->enabled || l->IsDestroying() || !l->Owner()->ActiveInHierarchy()) continue;
-        if (!frustum.Sees(l->GetTransform()->Position(), l->size * 4.0f)) continue;
+        if (!frustum.Sees(l->GetTransform()->Position(), LabelReach(*l))) continue;
         AppendLabel(s, f, *l);
     }
 }

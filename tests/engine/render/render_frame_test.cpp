@@ -2,6 +2,8 @@
 // render components read from templates.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/assets/assets.h"
 #include "engine/assets/engine_components.h"
 #include "engine/assets/template.h"
@@ -17,6 +19,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_effect.h"
 #include "engine/render/render_frame.h"
+#include "engine/render/text_label.h"
 
 namespace engine {
 namespace {
@@ -98,6 +101,28 @@ TEST_F(RenderFrameTest, ARunThatDrawsNothingMakesNoParticles) {
     EXPECT_EQ(fx->AliveCount(), 0u);
     fx->Play();
     EXPECT_GT(fx->AliveCount(), 0u);
+}
+
+// A label is culled only when no part of it can be seen: a scaled or long one whose centre is
+// off screen still reaches in. A size that is not a number draws nothing.
+TEST_F(RenderFrameTest, LabelsReachingIntoViewAreDrawnAndBrokenSizesAreNot) {
+    SceneObject* o = SceneObject::Create("Gate");
+    auto* label = o->AddComponent<TextLabel>();
+    label->text = "x3";
+    const auto drawn = [&] {
+        BuildRenderFrame(frame_, 540, 960);
+        return !frame_.labelVertices.empty();
+    };
+    o->GetTransform()->SetPosition({9, 0, 0});  // the view reaches about 3.25 to the side
+    EXPECT_FALSE(drawn());
+    o->GetTransform()->SetLocalScale({8, 8, 8});
+    EXPECT_TRUE(drawn());
+    o->GetTransform()->SetLocalScale({1, 1, 1});
+    label->text = "a label as long as a sentence";
+    EXPECT_TRUE(drawn());
+    o->GetTransform()->SetPosition({0, 0, 0});
+    label->size = std::nanf("");
+    EXPECT_FALSE(drawn());
 }
 
 TEST_F(RenderFrameTest, TemplatesReadRenderFieldsAndNameBadValues) {
