@@ -95,6 +95,9 @@ int ParticleEffect::BurstCount() const {
 
 void ParticleEffect::Play() {
     if (!Screen::Drawn()) return;  // nobody would see them
+    // Nor on an inactive object: they would wait, unseen, and come back on top of the burst
+    // its next activation makes.
+    if (!Owner() || !Owner()->ActiveInHierarchy()) return;
     const Preset& p = kPresets[static_cast<int>(kind)];
     const int n = BurstCount();
     // Room for two overlapping bursts, reserved once.

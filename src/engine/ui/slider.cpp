@@ -20,8 +20,9 @@ float Slider::Clamped(float v) const {
 }
 
 float Slider::NormalizedValue() const {
-    if (maxValue == minValue) return 0.0f;
-    return std::clamp((value_ - minValue) / (maxValue - minValue), 0.0f, 1.0f);
+    const float t = (value_ - minValue) / (maxValue - minValue);
+    // An empty range, or a bound that is not a number (set by a script): the slider's start.
+    return std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
 }
 
 void Slider::SetValue(float v) {

@@ -15,14 +15,15 @@ void ToggleSwitch::Init(bool on) {
 
 void ToggleSwitch::Toggle() {
     on_ = isOn = !on_;
-    if (duration <= 0.0f) position_ = on_ ? 1.0f : 0.0f;
+    if (!(duration > 0.0f)) position_ = on_ ? 1.0f : 0.0f;
     Apply();
 }
 
 void ToggleSwitch::OnUpdate() {
     const float target = on_ ? 1.0f : 0.0f;
     if (position_ == target) return;
-    const float step = Time::UnscaledDelta() / duration;
+    // A duration set to 0, below it or to NaN while the knob slides: it lands at once.
+    const float step = duration > 0.0f ? Time::UnscaledDelta() / duration : 1.0f;
     position_ = on_ ? std::min(1.0f, position_ + step) : std::max(0.0f, position_ - step);
     Apply();
 }

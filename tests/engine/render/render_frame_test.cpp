@@ -101,6 +101,12 @@ TEST_F(RenderFrameTest, ARunThatDrawsNothingMakesNoParticles) {
     EXPECT_EQ(fx->AliveCount(), 0u);
     fx->Play();
     EXPECT_GT(fx->AliveCount(), 0u);
+    // Nor does an inactive object: its burst would wait unseen and join the next one.
+    o->SetActive(false);
+    fx->Play();
+    EXPECT_EQ(fx->AliveCount(), 0u);
+    o->SetActive(true);
+    EXPECT_GT(fx->AliveCount(), 0u);  // the burst of its activation
 }
 
 // A label is culled only when no part of it can be seen: a scaled or long one whose centre is

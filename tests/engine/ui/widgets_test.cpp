@@ -121,6 +121,11 @@ TEST_F(UiTest, SliderValuesStayInsideTheirRangeAndIgnoreNaN) {
     s->SetValueWithoutNotify(std::nanf(""));
     EXPECT_EQ(s->Value(), 0.5f);
     EXPECT_EQ(notified, 0);
+    // Bounds a script made NaN or infinite put the fill at the start, never at NaN.
+    for (float bad : {std::nanf(""), -INFINITY}) {
+        s->minValue = bad;
+        EXPECT_EQ(s->NormalizedValue(), 0.0f) << bad;
+    }
 }
 TEST_F(SwitchTest, InitSetsTheStateAtOnceAndToggleSlides) {
     sw->Init(true);
@@ -151,6 +156,18 @@ TEST_F(SwitchTest, InitSetsTheStateAtOnceAndToggleSlides) {
     Frames(10);
     EXPECT_FALSE(sw->IsAnimating());
     EXPECT_TRUE(sw->IsOn());
+    engine::Time::SetScale(1.0f);
+
+    // A duration made 0 or negative mid-slide lands the knob at once, inside the track.
+    for (float d : {0.0f, -0.5f, std::nanf("")}) {
+        sw->duration = 0.15f;
+        sw->Toggle();
+        Frames(1);
+        sw->duration = d;
+        Frames(1);
+        EXPECT_FALSE(sw->IsAnimating()) << d;
+        EXPECT_FLOAT_EQ(std::abs(knobRect->AnchoredPosition().x), 50.0f) << d;
+    }
 }
 
 TEST_F(SwitchTest, TapRunsTheClickHandlerAndLeavesTheStateToIt) {
