@@ -203,30 +203,32 @@ TEST_P(AudioSourceTest, PauseHoldsTheClipWhereItIs) {
 
 // `mute` and `volume` set as fields (no setter) reach what already plays by the next frame.
 TEST_P(AudioSourceTest, MuteAndVolumeFieldsApplyToWhatPlays) {
-    if (!GetParam()) GTEST_SKIP() << "the mixer's volumes exist with a device only";
-    const auto playingVolume = [] {
-        for (int ch = 0; ch < 32; ++ch) {
+    // The mixer's channel volumes exist with a device only; -1 stands for "nothing to read".
+    const auto playingVolume = [this] {
+        for (int ch = 0; GetParam() && ch < 32; ++ch) {
             if (Mix_Playing(ch)) return Mix_Volume(ch, -1);
         }
         return -1;
     };
+    const auto expect = [this](int volume) { return GetParam() ? volume : -1; };
     music->SetClip(longClip);
     music->loop = true;
     music->Play();
     Seconds(0.05f);
-    EXPECT_EQ(playingVolume(), MIX_MAX_VOLUME);
+    EXPECT_EQ(playingVolume(), expect(MIX_MAX_VOLUME));
     music->mute = true;
     Seconds(0.05f);
-    EXPECT_EQ(playingVolume(), 0);
+    EXPECT_EQ(playingVolume(), expect(0));
     music->mute = false;
     music->volume = 0.5f;
     Seconds(0.05f);
-    EXPECT_EQ(playingVolume(), MIX_MAX_VOLUME / 2);
+    EXPECT_EQ(playingVolume(), expect(MIX_MAX_VOLUME / 2));
     music->volume = std::nanf("");
     Audio::SetMasterVolume(std::nanf(""));
     Seconds(0.05f);
-    EXPECT_EQ(playingVolume(), 0);
+    EXPECT_EQ(playingVolume(), expect(0));
     EXPECT_EQ(Audio::MasterVolume(), 1.0f);
+    EXPECT_TRUE(music->IsPlaying());
 }
 
 TEST_P(AudioSourceTest, InactiveSourcesPlayNothingAndDeactivationStops) {
