@@ -4,6 +4,14 @@
 #include <vector>
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#if defined(__linux__) && !defined(__ANDROID__) && defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#define CROWDKEEP_X11_GUARD 1
+#endif
+
+#include <atomic>
 
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
@@ -27,6 +35,70 @@ bool EnvFlag(const char* name) {
     const char* v = std::getenv(name);
     return v && *v && std::string(v) != "0";
 }
+
+#ifdef CROWDKEEP_X11_GUARD
+// Another program destroying the window (xkill, `xdotool windowclose`) sends no close event: the
+// next draw into it fails with BadWindow or BadDrawable, and Xlib's default handler then ends the
+// process on the spot, without the saves of the run. Errors about our own window end the run the
+// normal way instead; every other error goes where it went before. Xlib is reached the way SDL
+// loaded it, so the game does not link it.
+using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
+std::atomic<unsigned long> g_xWindow{0};
+std::atomic<bool> g_xWindowGone{false};
+XErrorHandlerFn g_xPrevious = nullptr;
+Display* g_xDisplay = nullptr;
+
+int OnXError(Display* display, XErrorEvent* e) {
+    const unsigned long ours = g_xWindow.load();
+    if (ours != 0 && e->resourceid == ours &&
+        (e->error_code == BadWindow || e->error_code == BadDrawable)) {
+        g_xWindowGone = true;
+        return 0;
+    }
+    return g_xPrevious ? g_xPrevious(display, e) : 0;
+}
+
+XErrorHandlerFn SetXErrorHandler(XErrorHandlerFn fn) {
+    using Setter = XErrorHandlerFn (*)(XErrorHandlerFn);
+    static const auto set = reinterpret_cast<Setter>(dlsym(RTLD_DEFAULT, "XSetErrorHandler"));
+    return set ? set(fn) : nullptr;
+}
+
+void GuardXWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    g_xWindowGone = false;
+    g_xDisplay = info.info.x11.display;
+    g_xWindow = static_cast<unsigned long>(info.info.x11.window);
+    XErrorHandlerFn previous = SetXErrorHandler(OnXError);
+    if (previous != OnXError) g_xPrevious = previous;
+}
+
+bool XWindowGone() { return g_xWindowGone.load(); }
+
+// Once the window is destroyed: the errors of destroying a lost window are read here, while
+// they are still taken for ours (SDL puts its own handler back when it closes the display).
+void SettleXWindow() {
+    if (g_xWindow.load() == 0 || !g_xDisplay) return;
+    using Sync = int (*)(Display*, Bool);
+    static const auto sync = reinterpret_cast<Sync>(dlsym(RTLD_DEFAULT, "XSync"));
+    if (sync) sync(g_xDisplay, False);
+}
+
+// After the display is closed.
+void ForgetXWindow() {
+    g_xDisplay = nullptr;
+    if (g_xWindow.exchange(0) == 0) return;
+    SetXErrorHandler(g_xPrevious);
+    g_xPrevious = nullptr;
+}
+#else
+void GuardXWindow(SDL_Window*) {}
+bool XWindowGone() { return false; }
+void SettleXWindow() {}
+void ForgetXWindow() {}
+#endif
 
 }  // namespace
 
@@ -100,6 +172,7 @@ std::unique_ptr<Window> Window::Open(const Options& o, std::string& error) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
+    GuardXWindow(w->sdl_->window);
     w->vsync_ = o.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!o.vsync) SDL_GL_SetSwapInterval(0);
     int dw = 0, dh = 0;
@@ -112,7 +185,9 @@ Window::~Window() {
     if (!sdl_) return;
     if (sdl_->context) SDL_GL_DeleteContext(sdl_->context);
     if (sdl_->window) SDL_DestroyWindow(sdl_->window);
+    SettleXWindow();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    ForgetXWindow();
 }
 
 bool Window::PumpEvents() {
@@ -130,6 +205,10 @@ bool Window::PumpEvents() {
         }
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
         if (e.type == SDL_KEYDOWN && !e.key.repeat) HandleDesktopKey(e.key.keysym.sym, e.key.keysym.mod);
+    }
+    if (XWindowGone() && !quit_) {
+        log::Warn("window: it was closed from outside the game; quitting");
+        quit_ = true;
     }
     return !quit_;
 }
