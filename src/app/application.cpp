@@ -246,6 +246,7 @@ int RunApplication(int argc, char** argv) {
     }
     int frames = 0;
     int status = 0;
+    bool faulted = false;
     {
         engine::Engine engine;
         // Both count in the tween phase, timers first; both go before the engine does.
@@ -347,19 +348,26 @@ int RunApplication(int argc, char** argv) {
             return 0;
         };
         // A fault nothing below caught (a mistyped field read somewhere) ends the run as a
-        // failure, but through the same way out: the saves made so far are written, not lost
-        // to an abort.
+        // failure, through the same way out as any other: the engine is shut down and the trace
+        // closed, instead of an abort.
         try {
             status = play();
         } catch (const std::exception& e) {
-            engine::log::Error("the game stopped on an unexpected error: {}; quitting", e.what());
+            engine::log::Error("the game stopped on an unexpected error: {}; quitting (what it "
+                               "saved before is kept)",
+                               e.what());
             status = 1;
+            faulted = true;
         }
-        engine.SendApplicationQuit();
+        if (!faulted) engine.SendApplicationQuit();
         engine.Shutdown();
     }
     engine::Audio::Close();
-    if (!engine::Prefs::Close()) {
+    if (faulted) {
+        // Stopped mid-frame: a change the game had half made (gold taken, the item not yet
+        // given) is not written. What it saved before stays, as after a crash.
+        engine::Prefs::CloseDiscardingUnsaved();
+    } else if (!engine::Prefs::Close()) {
         // Said once more at the end, as what the player loses: the run itself went on.
         engine::log::Error("the saves could not be written to {}: this run's progress is lost",
                            profile);

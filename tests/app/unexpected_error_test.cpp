@@ -1,5 +1,6 @@
 // A fault that escapes every check of the game (an exception out of a behaviour) ends the run as
-// a failure through the normal way out, so what was saved before it is not lost to an abort.
+// a failure through the normal way out instead of an abort: what was saved before it stays, a
+// change it left half made is not written, and the trace is closed.
 #include <gtest/gtest.h>
 
 #include "temp_dir.h"
@@ -22,12 +23,14 @@ public:
     int frames = 0;
     void OnUpdate() override {
         if (++frames < 3) return;
-        engine::Prefs::SetInt("BeforeTheFault", 7);  // set, not yet saved
+        engine::Prefs::SetInt("Saved", 7);
+        engine::Prefs::Save();
+        engine::Prefs::SetInt("HalfDone", 1);  // set, not yet saved: the fault comes first
         throw std::runtime_error("a field of the wrong type");
     }
 };
 
-TEST(UnexpectedError, EndsTheRunAsAFailureAndStillWritesTheSavesAndTheTrace) {
+TEST(UnexpectedError, EndsTheRunAsAFailureKeepingWhatWasSavedAndClosingTheTrace) {
     engine::SceneManager::RegisterBuilder("Thrower", [](engine::Scene&) {
         engine::SceneObject::Create("Thrower")->AddComponent<Thrower>();
     });
@@ -40,7 +43,8 @@ TEST(UnexpectedError, EndsTheRunAsAFailureAndStillWritesTheSavesAndTheTrace) {
     EXPECT_EQ(crowdkeep::RunApplication(static_cast<int>(argv.size()), argv.data()), 1);
 
     ASSERT_TRUE(engine::Prefs::Open(profile, false));
-    EXPECT_EQ(engine::Prefs::GetInt("BeforeTheFault"), 7);
+    EXPECT_EQ(engine::Prefs::GetInt("Saved"), 7);
+    EXPECT_FALSE(engine::Prefs::HasKey("HalfDone"));
     engine::Prefs::Close();
     std::ifstream in(trace);
     std::string line, last;

@@ -437,6 +437,12 @@ bool Prefs::Close() {
     return saved;
 }
 
+void Prefs::CloseDiscardingUnsaved() {
+    Store& s = S();
+    if (s.db) sqlite3_close_v2(s.db);
+    s = Store{};
+}
+
 const std::string& Prefs::ProfileDir() {
     return S().profileDir;
 }

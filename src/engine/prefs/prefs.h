@@ -26,6 +26,10 @@ public:
     // Save()s first; then the store is empty and memory-only. False when that last save failed
     // on a store that could be written: the changes it held are lost.
     static bool Close();
+    // Closes the store keeping only what Save() committed: what was set since then is dropped, as
+    // when the process ends abruptly (used when the run stopped on an error mid-frame, where a
+    // half-made change must not be kept).
+    static void CloseDiscardingUnsaved();
     static const std::string& ProfileDir();  // "" when memory-only.
     // Open, and changes can be written (not a read-only file or folder).
     static bool Writable();
