@@ -85,7 +85,11 @@ void Animator::TakeNewController() {
     Restart();
 }
 
-void Animator::OnCreate() { Bind(); }
+// Bound already when a call before creation took the controller (Play, SetTrigger): binding
+// again would take the pose it put on the parts for their rest pose.
+void Animator::OnCreate() {
+    if (bound_ != controller) Bind();
+}
 
 void Animator::OnEnable() {
     if (bound_ != controller) Bind();
@@ -112,7 +116,7 @@ void Animator::ResetTrigger(std::string_view name) {
 }
 
 bool Animator::IsTriggerSet(std::string_view name) const {
-    const int p = controller ? controller->FindParameter(name) : -1;
+    const int p = controller && bound_ == controller ? controller->FindParameter(name) : -1;
     return p >= 0 && static_cast<size_t>(p) < params_.size() &&
            controller->parameters[p].type == AnimatorController::ParamType::Trigger && params_[p];
 }
@@ -129,7 +133,7 @@ void Animator::SetBool(std::string_view name, bool value) {
 }
 
 bool Animator::GetBool(std::string_view name) const {
-    const int p = controller ? controller->FindParameter(name) : -1;
+    const int p = controller && bound_ == controller ? controller->FindParameter(name) : -1;
     return p >= 0 && static_cast<size_t>(p) < params_.size() &&
            controller->parameters[p].type == AnimatorController::ParamType::Bool && params_[p];
 }
@@ -150,7 +154,10 @@ void Animator::Play(std::string_view name, float normalizedTime) {
 }
 
 const std::string& Animator::CurrentStateName() const {
-    if (!controller || state_ < 0 || static_cast<size_t>(state_) >= controller->states.size()) return kNoState;
+    // The state is the bound controller's: one set into the field is not read until it is taken.
+    if (!controller || bound_ != controller || state_ < 0 ||
+        static_cast<size_t>(state_) >= controller->states.size())
+        return kNoState;
     return controller->states[state_].name;
 }
 

@@ -151,6 +151,30 @@ TEST_F(AnimatorTest, AControllerSetInPlaceStartsOverWithItsOwnStatesAndParameter
     EXPECT_EQ(anim_->CurrentStateName(), "S");
 }
 
+// A trigger set on an animator that has not been active yet takes its controller then; the parts'
+// rest pose is still the one they had, not the pose that call put on them.
+TEST_F(AnimatorTest, ACallBeforeTheFirstActivationKeepsThePartsRestPose) {
+    std::string error;
+    const auto ctl = AnimatorController::Parse(
+        Json::parse(R"({"parameters": {"Go": "trigger"}, "default": "A",
+                        "states": {"A": {"clip": "TestAnim/Loop"}, "B": {}},
+                        "transitions": [{"to": "B", "when": ["Go"], "duration": 0}]})"),
+        error);
+    ASSERT_TRUE(ctl) << error;
+    SceneObject* rig = SceneObject::Create("Rig2");
+    rig->SetActive(false);
+    SceneObject* part = SceneObject::Create("Part", rig->GetTransform());
+    part->GetTransform()->SetLocalPosition({5, 5, 5});
+    auto* anim = rig->AddComponent<Animator>();
+    anim->controller = ctl.get();
+    anim->SetTrigger("Go");
+    rig->SetActive(true);
+    anim->SetTrigger("Go");
+    anim->Advance(kStep);
+    ASSERT_EQ(anim->CurrentStateName(), "B");  // a state that moves no part: the rest pose
+    EXPECT_EQ(part->GetTransform()->LocalPosition(), glm::vec3(5, 5, 5));
+}
+
 TEST_F(AnimatorTest, EventTimesFollowPlaybackSpeedAndLoops) {
     struct Case {
         float speed, seconds;
