@@ -303,9 +303,11 @@ void Input::Update() {
 
 void Input::ReleaseAll() {
     auto& s = S();
+    std::vector<int> cancelled;
     for (const Touch& t : s.touches) {
         if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Cancelled) {
             QueueTouchBottomLeft(TouchEventType::Cancel, t.fingerId, false, glm::vec2(0.0f));
+            cancelled.push_back(t.fingerId);
         }
     }
     for (int b = 0; b < kMouseButtons; ++b) {
@@ -325,8 +327,11 @@ void Input::ReleaseAll() {
         s.queue.push_back(e);
     }
     // The cancelled fingers are done with: a platform that never sends their lift must not keep
-    // id 0 taken, or the next finger would not drive the mouse.
-    s.sdlFingers.clear();
+    // id 0 taken, or the next finger would not drive the mouse. A finger whose press is still
+    // queued is not cancelled, and keeps its mapping for its lift.
+    std::erase_if(s.sdlFingers, [&](const SdlFinger& f) {
+        return std::find(cancelled.begin(), cancelled.end(), f.id) != cancelled.end();
+    });
 }
 
 void Input::Reset() { S() = InputState{}; }

@@ -150,6 +150,20 @@ TEST_F(InputTest, FingersCancelledByReleaseAllFreeTheirIds) {
     HandleSdlEvent(Finger(SDL_FINGERUP, 100, 0.1f, 0.5f));  // the old lift, late: nothing
     Frame();
     EXPECT_EQ(PhaseLetter(), 'S');
+    HandleSdlEvent(Finger(SDL_FINGERUP, 400, 0.5f, 0.5f));
+    Frame();
+    Frame();
+
+    // A press still queued when the game goes to the background is not cancelled: its lift,
+    // when it comes, still ends it.
+    HandleSdlEvent(Finger(SDL_FINGERDOWN, 500, 0.5f, 0.5f));
+    Input::ReleaseAll();
+    Frame();
+    HandleSdlEvent(Finger(SDL_FINGERUP, 500, 0.5f, 0.5f));
+    Frame();
+    Frame();
+    EXPECT_EQ(Input::TouchCount(), 0);
+    EXPECT_FALSE(Input::GetMouseButton(0));
 }
 
 TEST_F(InputTest, MouseButtonsWithoutTouches) {
