@@ -36,10 +36,11 @@ struct UiRect {
     glm::vec2 size{0.0f};
     glm::vec2 max() const { return min + size; }
     glm::vec2 center() const { return min + size * 0.5f; }
-    // Half-open, so a rectangle with no area holds no point and two that share an edge never
-    // both hold a point on it.
+    // Edges included (the pointer reaches the screen's own edges, which full-screen elements
+    // share), but a rectangle with no area holds no point: it shows nothing.
     bool Contains(glm::vec2 p) const {
-        return p.x >= min.x && p.y >= min.y && p.x < min.x + size.x && p.y < min.y + size.y;
+        return size.x > 0.0f && size.y > 0.0f && p.x >= min.x && p.y >= min.y &&
+               p.x <= min.x + size.x && p.y <= min.y + size.y;
     }
 };
 

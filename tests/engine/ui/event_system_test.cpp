@@ -205,6 +205,15 @@ TEST_F(ClickTest, MaskedPartsAreNotHit) {
     Tap({0, -600});
     Tap({300, -600});
     EXPECT_EQ(inner, "Long;");
+
+    // A bar flush with the top of the screen takes a tap on the screen's top pixel row.
+    MakeButton("TopBar", canvas, {0, 940}, {1080, 40}, &inner);
+    Frames();
+    engine::Input::QueueTouch(engine::TouchEventType::Down, 0, {270, 0});
+    Frames();
+    engine::Input::QueueTouch(engine::TouchEventType::Up, 0, {270, 0});
+    Frames();
+    EXPECT_EQ(inner, "Long;TopBar;");
 }
 
 TEST_F(ClickTest, RotatedElementsAreHitInTheirOwnFrame) {
