@@ -56,7 +56,7 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
     std::string size;
     app.add_option("--size", size, "window or screen size in pixels (default 540x960)")
         ->type_name("WxH");
-    app.add_option("--screenshot", o.screenshotFile, "save the last drawn frame to FILE.png (window runs only)")
+    app.add_option("--screenshot", o.screenshotFile, "save the last drawn frame as PNG to FILE, a name ending in .png (window runs only)")
         ->type_name("FILE");
     app.add_option("--input", o.inputFile, "replay a script of timed touches (JSON lines)")
         ->type_name("FILE");
