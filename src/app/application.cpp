@@ -364,8 +364,8 @@ int RunApplication(int argc, char** argv) {
     }
     engine::Audio::Close();
     if (faulted) {
-        // Stopped mid-frame: a change the game had half made (gold taken, the item not yet
-        // given) is not written. What it saved before stays, as after a crash.
+        // Stopped mid-frame: what the frame changed and had not saved yet may be half made, and
+        // is not written. What the game saved before stays, as after a crash.
         engine::Prefs::CloseDiscardingUnsaved();
     } else if (!engine::Prefs::Close()) {
         // Said once more at the end, as what the player loses: the run itself went on.

@@ -135,6 +135,7 @@ TEST_F(AnimatorTest, AControllerSetInPlaceStartsOverWithItsOwnStatesAndParameter
     ASSERT_TRUE(bare && wide) << error;
     anim_->SetController(bare.get());
     anim_->controller = wide.get();
+    EXPECT_EQ(anim_->CurrentStateName(), "");  // not taken yet: no state of it is current
     anim_->SetTrigger("Hit");
     EXPECT_TRUE(anim_->IsTriggerSet("Hit"));
     anim_->Play("X");
