@@ -37,7 +37,7 @@ bool EnvFlag(const char* name) {
 }
 
 #ifdef CROWDKEEP_X11_GUARD
-// Another program destroying the window (xkill, `xdotool windowclose`) sends no close event: the
+// Another program destroying the window (`xdotool windowclose`, say) sends no close event: the
 // next draw into it fails with BadWindow or BadDrawable, and Xlib's default handler then ends the
 // process on the spot, without the saves of the run. Errors about our own window end the run the
 // normal way instead; every other error goes where it went before. Xlib is reached the way SDL
@@ -77,6 +77,23 @@ void GuardXWindow(SDL_Window* window) {
 
 bool XWindowGone() { return g_xWindowGone.load(); }
 
+// Before SDL destroys a window it has shown, it withdraws it and waits for the server's
+// UnmapNotify. A window someone else destroyed never sends one, and under a window manager that
+// wait never ends; an UnmapNotify of our own, put at the head of the queue, ends it. Unread, it
+// is dropped with the display.
+void UnblockLostXWindow() {
+    if (!g_xWindowGone.load() || !g_xDisplay || g_xWindow.load() == 0) return;
+    using PutBack = int (*)(Display*, XEvent*);
+    static const auto putBack = reinterpret_cast<PutBack>(dlsym(RTLD_DEFAULT, "XPutBackEvent"));
+    if (!putBack) return;
+    XEvent e{};
+    e.xunmap.type = UnmapNotify;
+    e.xunmap.send_event = True;
+    e.xunmap.display = g_xDisplay;
+    e.xunmap.event = e.xunmap.window = g_xWindow.load();
+    putBack(g_xDisplay, &e);
+}
+
 // Once the window is destroyed: the errors of destroying a lost window are read here, while
 // they are still taken for ours (SDL puts its own handler back when it closes the display).
 void SettleXWindow() {
@@ -90,12 +107,16 @@ void SettleXWindow() {
 void ForgetXWindow() {
     g_xDisplay = nullptr;
     if (g_xWindow.exchange(0) == 0) return;
-    SetXErrorHandler(g_xPrevious);
+    // SDL puts back the handler it found when it closes the display; one set after ours (by SDL
+    // or anyone else) stays where it is.
+    const XErrorHandlerFn current = SetXErrorHandler(g_xPrevious);
+    if (current != OnXError) SetXErrorHandler(current);
     g_xPrevious = nullptr;
 }
 #else
 void GuardXWindow(SDL_Window*) {}
 bool XWindowGone() { return false; }
+void UnblockLostXWindow() {}
 void SettleXWindow() {}
 void ForgetXWindow() {}
 #endif
@@ -184,7 +205,10 @@ std::unique_ptr<Window> Window::Open(const Options& o, std::string& error) {
 Window::~Window() {
     if (!sdl_) return;
     if (sdl_->context) SDL_GL_DeleteContext(sdl_->context);
-    if (sdl_->window) SDL_DestroyWindow(sdl_->window);
+    if (sdl_->window) {
+        UnblockLostXWindow();
+        SDL_DestroyWindow(sdl_->window);
+    }
     SettleXWindow();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     ForgetXWindow();
