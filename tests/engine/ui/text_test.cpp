@@ -114,6 +114,15 @@ TEST_F(TextTest, MarkupThatIsNotOursIsShownAsWritten) {
     EXPECT_EQ(shown, "a <b>b</b>");
 }
 
+TEST_F(TextTest, ABrokenCharacterLeavesTheTagOrLineBreakAfterItWhole) {
+    const std::string broken = "\xE2\x82";  // a three-byte sequence cut short
+    auto* tagged = MakeText(broken + "<b>x</b>", {4000, 100});
+    std::string shown;
+    for (const auto& r : tagged->Runs()) shown += r.text;
+    EXPECT_EQ(shown, broken + "x");
+    EXPECT_EQ(LineCount(MakeText(broken + "\nx", {4000, 300})), 2);
+}
+
 TEST_F(TextTest, DrawsOneCommandForPlainTextAndStyledRunsOtherwise) {
     auto* t = MakeText("Level 1", {400, 100}, engine::TextAlign::Center);
     t->outlineColor = {0, 0, 0, 1};
