@@ -39,9 +39,16 @@ for delay in 1 3; do
   for _ in $(seq 1 300); do
     window=$(xdotool search --name '^Crowdkeep$' 2>/dev/null | head -1)
     [ -n "$window" ] && break
+    kill -0 "$game_pid" 2>/dev/null || break  # it ended without a window
     sleep 0.1
   done
-  [ -n "$window" ] || { echo "the game's window never appeared:"; cat "$run/game.log"; exit 1; }
+  if [ -z "$window" ]; then
+    # As the GL tests do, a machine that cannot make a GL context skips rather than fails.
+    if grep -q "no window: no OpenGL" "$run/game.log"; then
+      echo "skipped: no GL context here"; cat "$run/game.log"; exit 77
+    fi
+    echo "the game's window never appeared:"; cat "$run/game.log"; exit 1
+  fi
   sleep "$delay"
   xdotool windowclose "$window"
   for _ in $(seq 1 200); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
