@@ -26,8 +26,8 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
-# The hang depended on what SDL's teardown found on its stack, so it came only in some runs:
-# the window is closed once on the title screen and once in the play scene.
+# The hang depended on what SDL's teardown found on its stack, so it came only in some runs
+# (nearly always when closed 1 s after the window appeared): the window is closed at two times.
 fail=0
 for delay in 1 3; do
   run="$work/run$delay"
