@@ -239,6 +239,11 @@ OpenResult OpenDatabase(const std::string& path, sqlite3** db,
     values->clear();
     std::error_code ec;
     if (fs::is_directory(path, ec)) return {OpenStatus::Failed, "it is a folder, not a file"};
+    // SQLite takes an empty file for a new database, so saves cut down to nothing would be
+    // replaced without a word. The store always writes its table when it creates the file.
+    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec) {
+        return {OpenStatus::Damaged, "the file is empty"};
+    }
     int rc = sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK && fs::exists(path)) {
         // A file we may read but not write still gives the player their values; Save() reports.

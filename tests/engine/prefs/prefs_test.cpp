@@ -287,6 +287,7 @@ void MakeSqlite(const fs::path& db, const char* sql) {
 const DamageCase kDamageCases[] = {
     {"garbage",
      [](const fs::path& db) { WriteFile(db, std::string(5000, '\x5a') + "not sqlite"); }},
+    {"emptied", [](const fs::path& db) { WriteFile(db, ""); }},
     {"truncated header",
      [](const fs::path& db) { WriteFile(db, std::string("SQLite format 3\0\x10", 18)); }},
     {"foreign schema",
