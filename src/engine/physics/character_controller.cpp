@@ -113,8 +113,8 @@ public:
     // The up-facing y of the surface just inside `point` along `towards` (horizontal), read by a
     // short ray straight down: a capsule's round bottom landing on a ledge's edge reports the
     // edge's slanted normal, while the ledge's top, a hair further in, is flat. -1 when nothing
-    // is there.
-    float SurfaceUpAt(const glm::vec3& point, const glm::vec3& towards) const {
+    // is there. `height` gets the surface's height there.
+    float SurfaceUpAt(const glm::vec3& point, const glm::vec3& towards, float& height) const {
         const float len = glm::length(towards);
         if (len < 1e-6f) return -1.0f;
         const glm::vec3 inside = point + towards / len * (2.0f * skin_);
@@ -132,7 +132,9 @@ public:
         ray.world = &world_;
         ray.self = &proxy_;
         world_.Bullet().rayTest(from, to, ray);
-        return ray.hasHit() ? ray.m_hitNormalWorld.normalized().y() : -1.0f;
+        if (!ray.hasHit()) return -1.0f;
+        height = ray.m_hitPointWorld.y();
+        return ray.m_hitNormalWorld.normalized().y();
     }
 
     void Depenetrate(glm::vec3& pos) const {
@@ -247,6 +249,8 @@ uint32_t CharacterController::Move(const glm::vec3& motion) {
     const glm::vec3 horizontal(motion.x, 0.0f, motion.z);
     const bool walking = glm::dot(horizontal, horizontal) > 1e-12f;
     const bool wasGrounded = IsGrounded();
+    // From the capsule's centre down to its lowest point.
+    const float footDepth = p->position.y - p->shape.min.y;
 
     auto attempt = [&](bool allowStep, glm::vec3& pos, uint32_t& flags, bool& steepLanding) {
         pos = start;
@@ -274,10 +278,20 @@ uint32_t CharacterController::Move(const glm::vec3& motion) {
         const float snap = wasGrounded && motion.y <= 0.0f ? std::max(stepOffset, 0.0f) : 0.0f;
         mover.Down(pos, fall, snap, probe, hit);
         if (hit.hit) {
-            // Landing on a ledge's edge after a step up: the ledge's top decides, not the edge.
-            const bool ledge = stepUsed > 0.0f && hit.normal.y < cosLimit - 1e-4f &&
-                               mover.SurfaceUpAt(hit.point, horizontal) >= cosLimit - 1e-4f;
-            if (hit.normal.y >= cosLimit - 1e-4f || ledge) {
+            // After a step up the feet may land no higher than they were lifted (they stand a
+            // skin above the ground, as a flat landing allows too). The capsule's round bottom
+            // reaches over higher edges, and taking those for ground would climb a little
+            // higher at every move.
+            const float highest = startY - footDepth + up + 0.01f;
+            const bool overStep = stepUsed > 0.0f && hit.point.y > highest;
+            bool below = !overStep && hit.normal.y >= cosLimit - 1e-4f;
+            if (!below && !overStep && stepUsed > 0.0f) {
+                // Landing on a ledge's edge: the ledge's top decides, not the edge's slant.
+                float top = 0.0f;
+                below = mover.SurfaceUpAt(hit.point, horizontal, top) >= cosLimit - 1e-4f &&
+                        top <= highest;
+            }
+            if (below) {
                 flags |= CollisionFlags::Below;
             } else {
                 steepLanding = pos.y > startY + 1e-3f;

@@ -114,20 +114,28 @@ TEST_F(ControllerTest, IsPushedOutOfASolidMovedIntoIt) {
 
 // A ledge no higher than the step offset is climbed at any walking speed: at a slow walk the
 // capsule's round bottom first lands on the ledge's edge, whose slant is not the ledge's slope.
-TEST_F(ControllerTest, LedgesUpToTheStepOffsetAreClimbedAtAnySpeed) {
-    for (float h : {0.1f, 0.25f, 0.29f, 0.35f, 0.45f}) {
-        for (float speed : {2.0f, 4.0f, 10.0f}) {
+// One higher than the step offset and the skin the feet keep from the ground is a wall, though
+// the round bottom, lifted by the step, reaches over its edge.
+TEST_F(ControllerTest, LedgesUpToTheStepOffsetAreClimbedAtAnySpeedAndHigherOnesStopIt) {
+    for (float h : {0.1f, 0.25f, 0.29f, 0.35f, 0.45f, 0.62f, 0.7f, 0.85f}) {
+        for (float speed : {1.0f, 2.0f, 4.0f, 10.0f}) {
             SCOPED_TRACE(::testing::Message() << "ledge " << h << " at " << speed << " u/s");
+            const bool climbable = h < 0.5f;
             SceneObject* ground = Box("Ground", {0, -0.5f, 0}, {40, 1, 40}, false);
             SceneObject* ledge = Box("Ledge", {0, h / 2, 3}, {4, h, 2}, false);
             MakeFigure({0, 0, 0});
             cc->stepOffset = 0.5f;
             Steps(1);
-            for (int i = 0; i < 100 && figure->GetTransform()->Position().z < 3.0f; ++i) {
+            for (int i = 0; i < 250 && figure->GetTransform()->Position().z < 3.0f; ++i) {
                 Walk({0, 0, speed}, 1);
             }
-            EXPECT_GT(figure->GetTransform()->Position().z, 2.5f);
-            EXPECT_GT(FeetY(), h - 0.02f);  // on top, not beside
+            if (climbable) {
+                EXPECT_GT(figure->GetTransform()->Position().z, 2.5f);
+                EXPECT_GT(FeetY(), h - 0.02f);  // on top, not beside
+            } else {
+                EXPECT_LT(figure->GetTransform()->Position().z, 2.0f - 0.4f + 0.05f);
+                EXPECT_LT(FeetY(), 0.1f);  // still on the ground before it
+            }
             for (SceneObject* o : {ground, ledge, figure}) Destroy(o);
             engine.Frame(0);
             Steps(1);
