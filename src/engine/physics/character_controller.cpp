@@ -118,23 +118,17 @@ public:
         const float len = glm::length(towards);
         if (len < 1e-6f) return -1.0f;
         const glm::vec3 inside = point + towards / len * (2.0f * skin_);
-        struct Ray final : btCollisionWorld::ClosestRayResultCallback {
-            const World* world = nullptr;
-            const ColliderProxy* self = nullptr;
-            Ray(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
-            bool needsCollision(btBroadphaseProxy* proxy) const override {
-                return BlocksController(*world, self, proxy);
-            }
-        };
-        const btVector3 from = ToBt(inside + glm::vec3(0.0f, 4.0f * skin_, 0.0f));
-        const btVector3 to = ToBt(inside - glm::vec3(0.0f, 4.0f * skin_, 0.0f));
-        Ray ray(from, to);
-        ray.world = &world_;
-        ray.self = &proxy_;
-        world_.Bullet().rayTest(from, to, ray);
-        if (!ray.hasHit()) return -1.0f;
-        height = ray.m_hitPointWorld.y();
-        return ray.m_hitNormalWorld.normalized().y();
+        return CastDown(inside + glm::vec3(0.0f, 4.0f * skin_, 0.0f),
+                        inside - glm::vec3(0.0f, 4.0f * skin_, 0.0f), height);
+    }
+
+    // Whether flat ground (not steeper than `cosLimit`) lies right under the capsule's lowest
+    // point, within the gap a landing leaves.
+    bool FlatGroundUnder(const glm::vec3& centre, float footDepth, float cosLimit) const {
+        const glm::vec3 feet = centre - glm::vec3(0.0f, footDepth, 0.0f);
+        float height = 0.0f;
+        return CastDown(feet + glm::vec3(0.0f, 0.5f * skin_, 0.0f),
+                        feet - glm::vec3(0.0f, 3.0f * skin_, 0.0f), height) >= cosLimit - 1e-4f;
     }
 
     void Depenetrate(glm::vec3& pos) const {
@@ -200,6 +194,26 @@ public:
     float Skin() const { return skin_; }
 
 private:
+    // A ray from `from` down to `to` against what blocks the character: the up-facing y of the
+    // normal where it hits (its height in `height`), or -1 when it hits nothing.
+    float CastDown(const glm::vec3& from, const glm::vec3& to, float& height) const {
+        struct Ray final : btCollisionWorld::ClosestRayResultCallback {
+            const World* world = nullptr;
+            const ColliderProxy* self = nullptr;
+            Ray(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                return BlocksController(*world, self, proxy);
+            }
+        };
+        Ray ray(ToBt(from), ToBt(to));
+        ray.world = &world_;
+        ray.self = &proxy_;
+        world_.Bullet().rayTest(ToBt(from), ToBt(to), ray);
+        if (!ray.hasHit()) return -1.0f;
+        height = ray.m_hitPointWorld.y();
+        return ray.m_hitNormalWorld.normalized().y();
+    }
+
     World& world_;
     ColliderProxy& proxy_;
     btConvexShape* shape_;
@@ -278,18 +292,24 @@ uint32_t CharacterController::Move(const glm::vec3& motion) {
         const float snap = wasGrounded && motion.y <= 0.0f ? std::max(stepOffset, 0.0f) : 0.0f;
         mover.Down(pos, fall, snap, probe, hit);
         if (hit.hit) {
-            // After a step up the feet may land no higher than they were lifted (they stand a
-            // skin above the ground, as a flat landing allows too). The capsule's round bottom
-            // reaches over higher edges, and taking those for ground would climb a little
-            // higher at every move.
-            const float highest = startY - footDepth + up + 0.01f;
-            const bool overStep = stepUsed > 0.0f && hit.point.y > highest;
-            bool below = !overStep && hit.normal.y >= cosLimit - 1e-4f;
-            if (!below && !overStep && stepUsed > 0.0f) {
-                // Landing on a ledge's edge: the ledge's top decides, not the edge's slant.
+            bool below = hit.normal.y >= cosLimit - 1e-4f;
+            if (stepUsed > 0.0f) {
+                // After a step up, a landing on an edge (the surface just past the contact does
+                // not face the way the contact does) is decided by that surface: a ledge's flat
+                // top is ground when it is no higher than the feet were lifted (they stand a
+                // skin above the ground, as a flat landing allows too). The capsule's round
+                // bottom reaches over higher edges, and taking those for ground would climb a
+                // little higher at every move. A landing on a face, a ramp's, goes by its slant.
                 float top = 0.0f;
-                below = mover.SurfaceUpAt(hit.point, horizontal, top) >= cosLimit - 1e-4f &&
-                        top <= highest;
+                const float past = mover.SurfaceUpAt(hit.point, horizontal, top);
+                if (past >= 0.0f && std::abs(past - hit.normal.y) > 1e-3f) {
+                    below = past >= cosLimit - 1e-4f && top <= startY - footDepth + up + 0.01f;
+                }
+            }
+            // Against a wall or an edge too high to climb, the sweep down meets the edge that
+            // the capsule leans on; the feet still stand on the ground right under them.
+            if (!below && pos.y <= startY + 1e-3f) {
+                below = mover.FlatGroundUnder(pos, footDepth, cosLimit);
             }
             if (below) {
                 flags |= CollisionFlags::Below;

@@ -233,17 +233,30 @@ OpenResult LoadRows(sqlite3* db, const std::string& path,
 }
 
 // Opens `path` and validates it; on Ok, `*db` is open and `*values` holds the stored values.
+// SQLite takes an empty file for a new database, so saves cut down to nothing would be
+// replaced without a word: such a file is damaged. The store writes its table as soon as it
+// creates the file, so an empty one is not a store being made, unless a journal or log is
+// beside it (another copy of the game starting on the same profile, or a first write that was
+// cut off, which SQLite itself rolls back). A file or folder we may not change is left to the
+// checks that report it.
+bool EmptiedStore(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) != 0 || ec) return false;
+    for (const char* beside : {"-journal", "-wal"}) {
+        if (fs::exists(path + beside, ec)) return false;
+    }
+    const std::string folder = fs::path(path).parent_path().string();
+    return access(path.c_str(), R_OK | W_OK) == 0 &&
+           access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+}
+
 OpenResult OpenDatabase(const std::string& path, sqlite3** db,
                         std::map<std::string, Value, std::less<>>* values) {
     *db = nullptr;
     values->clear();
     std::error_code ec;
     if (fs::is_directory(path, ec)) return {OpenStatus::Failed, "it is a folder, not a file"};
-    // SQLite takes an empty file for a new database, so saves cut down to nothing would be
-    // replaced without a word. The store always writes its table when it creates the file.
-    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec) {
-        return {OpenStatus::Damaged, "the file is empty"};
-    }
+    if (EmptiedStore(path)) return {OpenStatus::Damaged, "the file is empty"};
     int rc = sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK && fs::exists(path)) {
         // A file we may read but not write still gives the player their values; Save() reports.

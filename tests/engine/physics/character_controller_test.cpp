@@ -135,11 +135,61 @@ TEST_F(ControllerTest, LedgesUpToTheStepOffsetAreClimbedAtAnySpeedAndHigherOnesS
             } else {
                 EXPECT_LT(figure->GetTransform()->Position().z, 2.0f - 0.4f + 0.05f);
                 EXPECT_LT(FeetY(), 0.1f);  // still on the ground before it
+                EXPECT_TRUE(cc->IsGrounded());  // leaning on the edge, standing on the ground
             }
             for (SceneObject* o : {ground, ledge, figure}) Destroy(o);
             engine.Frame(0);
             Steps(1);
         }
+    }
+}
+
+// Just too high to climb, a ledge meets the capsule's round bottom: the figure leans on its edge
+// and still stands on the ground.
+TEST_F(ControllerTest, InFrontOfALedgeJustTooHighItStaysOnTheGround) {
+    for (float h : {0.42f, 0.45f}) {
+        SCOPED_TRACE(::testing::Message() << "ledge " << h);
+        SceneObject* ground = Box("Ground", {0, -0.5f, 0}, {40, 1, 40}, false);
+        SceneObject* ledge = Box("Ledge", {0, h / 2, 5}, {4, h, 6}, false);
+        MakeFigure({0, 0, 0});
+        cc->stepOffset = 0.3f;
+        Steps(1);
+        Walk({0, 0, 2}, 150);
+        int grounded = 0;
+        for (int i = 0; i < 20; ++i) {
+            Walk({0, 0, 2}, 1);
+            grounded += cc->IsGrounded() ? 1 : 0;
+        }
+        EXPECT_EQ(grounded, 20);
+        EXPECT_LT(FeetY(), 0.1f);
+        EXPECT_LT(figure->GetTransform()->Position().z, 2.0f);
+        for (SceneObject* o : {ground, ledge, figure}) Destroy(o);
+        engine.Frame(0);
+        Steps(1);
+    }
+}
+
+// A ramp within the slope limit is climbed from flat ground even at long strides, where the
+// capsule's round bottom meets the ramp above the height the step lifted it to.
+TEST_F(ControllerTest, ARampWithinTheSlopeLimitIsClimbedAtLongStrides) {
+    for (float stride : {0.1f, 0.3f, 0.4f, 0.5f}) {
+        SCOPED_TRACE(::testing::Message() << "stride " << stride);
+        SceneObject* ground = Box("Ground", {0, -0.5f, 0}, {40, 1, 40}, false);
+        SceneObject* ramp = Box("Ramp", {0, 0, 0}, {6, 1, 30}, false);
+        ramp->GetTransform()->SetEulerAngles({-44, 0, 0});
+        ramp->GetTransform()->SetPosition(glm::vec3(0, 0, 1) - ramp->GetTransform()->Up() * 0.5f);
+        MakeFigure({0, 0, 0});
+        cc->stepOffset = 0.3f;
+        cc->slopeLimit = 45.0f;
+        Steps(1);
+        for (int i = 0; i < 200 && figure->GetTransform()->Position().z < 3.0f; ++i) {
+            Walk({0, 0, stride / 0.02f}, 1);
+        }
+        EXPECT_GT(figure->GetTransform()->Position().z, 2.9f);
+        EXPECT_GT(FeetY(), 1.8f);  // up the ramp, not at its foot
+        for (SceneObject* o : {ground, ramp, figure}) Destroy(o);
+        engine.Frame(0);
+        Steps(1);
     }
 }
 

@@ -352,6 +352,25 @@ TEST_F(PrefsTest, SecondDamageInTheSameSecondKeepsBothCopies) {
     EXPECT_EQ(ReadFile(dir_ / "prefs.db.damaged-20240101T000000Z-2").substr(0, 6), "second");
 }
 
+// Another copy of the game creating the store at this moment holds an empty file and a journal
+// beside it: that file is left alone, and its writer's first save goes through.
+TEST_F(PrefsTest, AnEmptyFileBeingWrittenByAnotherProgramIsLeftAlone) {
+    fs::create_directories(dir_);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; CREATE TABLE mine (x); INSERT INTO mine VALUES (7);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(fs::file_size(db_), 0u);
+    Prefs::Open(dir_.string());  // finds the file in use, and says so
+    Prefs::Close();
+    EXPECT_TRUE(DamagedCopies(dir_).empty()) << Log();
+    EXPECT_EQ(Log().find("is damaged"), std::string::npos) << Log();
+    EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_GT(fs::file_size(db_), 0u);
+}
+
 TEST_F(PrefsTest, FileDamagedWhileOpenLosesNoValue) {
     ASSERT_TRUE(Prefs::Open(dir_.string()));
     Prefs::SetInt("Level", 4);
