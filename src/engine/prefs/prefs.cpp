@@ -232,7 +232,6 @@ OpenResult LoadRows(sqlite3* db, const std::string& path,
     return {OpenStatus::Ok, ""};
 }
 
-// Opens `path` and validates it; on Ok, `*db` is open and `*values` holds the stored values.
 // SQLite takes an empty file for a new database, so saves cut down to nothing would be
 // replaced without a word: such a file is damaged. The store writes its table as soon as it
 // creates the file, so an empty one is not a store being made, unless a journal or log is
@@ -250,6 +249,7 @@ bool EmptiedStore(const std::string& path) {
            access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
 }
 
+// Opens `path` and validates it; on Ok, `*db` is open and `*values` holds the stored values.
 OpenResult OpenDatabase(const std::string& path, sqlite3** db,
                         std::map<std::string, Value, std::less<>>* values) {
     *db = nullptr;
