@@ -16,6 +16,9 @@
 //   * planar bodies: dynamic bodies frozen in height and rotation with a round upright shape (a
 //     crowd's units). Our own solver moves them in the ground plane (planar_step.cpp); Bullet
 //     has them as kinematic solids, near its free bodies only, like any kinematic body.
+//   * flying triggers: dynamic bodies whose collider is a trigger (a unit dropping through a
+//     hole). Nothing pushes them, so they are never in Bullet's world: their Bullet body only
+//     holds the motion, and free_flight.cpp steps it as Bullet would step a body alone.
 #pragma once
 
 #include <algorithm>
@@ -110,7 +113,9 @@ struct ColliderProxy {
     // Bullet.
     std::unique_ptr<btCollisionShape> btShape;
     std::unique_ptr<btRigidBody> btBody;
-    bool inBullet = false;
+    bool inBullet = false;       // in Bullet's world
+    // A flying trigger whose Bullet body holds its motion and pose (stepped outside the world).
+    bool flying = false;
     bool bulletDirty = true;     // kind, shape or flags changed: re-add before the next use
     uint64_t bulletStamp = 0;    // poseStamp last pushed to Bullet
     uint64_t bulletStep = 0;     // World step in which it was last pushed
@@ -166,6 +171,8 @@ glm::vec3 GroundFactor(uint32_t constraints);
 inline bool BulletDynamic(const ColliderProxy* p) {
     return p->kind == BodyKind::Dynamic && !p->planar;
 }
+// A dynamic body with a Bullet body that nothing can push: it is stepped outside Bullet's world.
+inline bool FlyingTrigger(const ColliderProxy* p) { return BulletDynamic(p) && p->trigger; }
 
 // A copy of a tree at rest laid out in one array, depth first: a node's first child follows it,
 // its second is `second` places on. Walked instead of the tree while the tree is unchanged.
@@ -285,6 +292,9 @@ private:
     void CallCollision(ColliderProxy* self, ColliderProxy* other, const Collision& c);
     void FillCollision(const Pair& p, bool forA, Collision& out) const;
     void WriteBack();
+    void TakeBulletPose(ColliderProxy* p, ParentSpace& space);  // the body's pose, to the transform
+    // Steps the flying triggers; whether any of them moved.
+    bool StepFlying(float dt);
 
     // Our trees.
     btDbvt trees_[kBuckets];
@@ -310,7 +320,7 @@ private:
     uint32_t nextSerial_ = 1;
     uint64_t destroyMarksAtSync_ = 0;  // Engine::DestroyMarks() when the last sync began
     int dynamicCount_ = 0;  // bodies Bullet simulates
-    std::vector<ColliderProxy*> planar_;
+    std::vector<ColliderProxy*> planar_, flying_;
     // This step's Bullet free bodies, and every collider with a body (what a Bullet step can
     // move): the step's passes over them skip the level's other colliders. Built by SyncPoses.
     std::vector<ColliderProxy*> bulletDynamic_, bodied_;

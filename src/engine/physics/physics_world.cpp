@@ -236,6 +236,7 @@ void World::Remove(Collider* c) {
         p->body->angularVelocity_ = ToGlm(p->btBody->getAngularVelocity());
     }
     RemoveFromBullet(p);
+    p->flying = false;
     slots_[p->slot] = nullptr;
     freeSlots_.push_back(p->slot);
     ColliderProxy* last = active_.back();
@@ -513,6 +514,7 @@ void World::SyncPoses() {
     destroyMarksAtSync_ = Engine::DestroyMarks();
     dynamicCount_ = 0;
     planar_.clear();
+    flying_.clear();
     bulletDynamic_.clear();
     bodied_.clear();
     stats_.movedColliders = 0;
@@ -534,6 +536,8 @@ void World::SyncPoses() {
         if (p->kind != BodyKind::Dynamic) continue;
         if (p->planar) {
             if (!p->badPose) planar_.push_back(p);  // a bad pose sits out, as from the trees
+        } else if (p->trigger) {
+            if (!p->badPose) flying_.push_back(p);
         } else {
             ++dynamicCount_;
             bulletDynamic_.push_back(p);
@@ -755,8 +759,8 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
     if (extra) regions_.push_back(*extra);
     // Within a step the free bodies are listed; a query between steps looks at them all.
     for (const ColliderProxy* p : stepping ? bulletDynamic_ : active_) {
-        // A trigger body (a neutral unit standing in the level) meets nothing in Bullet: what
-        // is near it need not be there, and it rests on nothing.
+        // A trigger body (a neutral unit standing in the level, a unit dropping through a hole)
+        // meets nothing and is stepped outside Bullet: what is near it need not be there.
         if (!BulletDynamic(p) || p->badPose || p->trigger) continue;
         glm::vec3 reach(kRegionMargin);
         if (p->btBody && p->inBullet) {
@@ -811,7 +815,8 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
         p->bulletMoveStep = stepCount_;
     };
     for (ColliderProxy* p : active_) {
-        const bool want = (!p->trigger || p->kind == BodyKind::Dynamic) && !p->badPose;
+        // Static triggers need nothing there, and flying ones are stepped apart.
+        const bool want = !p->trigger && !p->badPose;
         if (p->inBullet && (p->bulletDirty || !want)) RemoveFromBullet(p);
         if (!want) continue;
         if (BulletKind(p) == BodyKind::Kinematic && !near(p->shape.min, p->shape.max)) {
@@ -838,6 +843,7 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
             body->setWorldTransform(pose);
             body->setInterpolationWorldTransform(pose);
             dynamics_->addRigidBody(body);
+            p->flying = false;  // Bullet holds its pose from now on
             bulletTouched_ = true;
             if (BulletDynamic(p)) {
                 ApplyGravity(p);  // addRigidBody sets the world's gravity on every body
@@ -895,26 +901,29 @@ void World::WriteBack() {
     ParentSpace space;
     for (ColliderProxy* p : bulletDynamic_) {
         if (!BulletDynamic(p) || !p->inBullet) continue;
-        btRigidBody* body = p->btBody.get();
-        if (!body->isActive()) continue;
-        const btTransform& t = body->getWorldTransform();
-        const glm::quat rot = glm::normalize(ToGlm(t.getRotation()));
-        const glm::vec3 pos = ToGlm(t.getOrigin()) - rot * (p->centre * p->scale);
-        Transform* tr = p->transform;
-        const Transform* up = tr->Parent();
-        if (!up) {
-            tr->SetPositionAndRotation(pos, rot);
-        } else {
-            space.Use(up);
-            const glm::vec3 local = space.Position(pos);
-            // Under a parent scaled to nothing there is no local pose for it: it keeps its own.
-            if (!IsFinite(local)) continue;
-            tr->SetLocalRotation(space.Rotation(rot));
-            tr->SetLocalPosition(local);
-        }
-        UpdatePose(p);
-        p->bulletStamp = p->poseStamp;
+        if (!p->btBody->isActive()) continue;
+        TakeBulletPose(p, space);
     }
+}
+
+void World::TakeBulletPose(ColliderProxy* p, ParentSpace& space) {
+    const btTransform& t = p->btBody->getWorldTransform();
+    const glm::quat rot = glm::normalize(ToGlm(t.getRotation()));
+    const glm::vec3 pos = ToGlm(t.getOrigin()) - rot * (p->centre * p->scale);
+    Transform* tr = p->transform;
+    const Transform* up = tr->Parent();
+    if (!up) {
+        tr->SetPositionAndRotation(pos, rot);
+    } else {
+        space.Use(up);
+        const glm::vec3 local = space.Position(pos);
+        // Under a parent scaled to nothing there is no local pose for it: it keeps its own.
+        if (!IsFinite(local)) return;
+        tr->SetLocalRotation(space.Rotation(rot));
+        tr->SetLocalPosition(local);
+    }
+    UpdatePose(p);
+    p->bulletStamp = p->poseStamp;
 }
 
 void World::SetGravity(const glm::vec3& g) {
@@ -960,6 +969,7 @@ void World::Step(float dt) {
     planarContacts_.clear();
     planarPairs_.clear();
     if (!planar_.empty() && dt > 0.0f) StepPlanar(dt);
+    bool bodiesMoved = !flying_.empty() && dt > 0.0f && StepFlying(dt);
     steppedBullet_ = false;
     bool bulletAtRest = false;
     if (dynamicCount_ > 0 && dt > 0.0f) {
@@ -976,13 +986,17 @@ void World::Step(float dt) {
             bulletTouched_ = false;
             ShareImpacts();
             WriteBack();
-            // Colliders attached under a dynamic body moved with it.
-            for (ColliderProxy* p : bodied_) UpdatePose(p);
+            bodiesMoved = true;
         }
+    }
+    // Colliders attached under a dynamic body moved with it.
+    if (bodiesMoved) {
+        for (ColliderProxy* p : bodied_) UpdatePose(p);
     }
     const auto t2 = Clock::now();
     stats_.colliders = static_cast<int>(active_.size());
-    stats_.dynamicBodies = dynamicCount_ + static_cast<int>(planar_.size());
+    stats_.dynamicBodies =
+        dynamicCount_ + static_cast<int>(planar_.size()) + static_cast<int>(flying_.size());
     stats_.simulated = steppedBullet_;
     FindTriggerPairs();
     // Resting bodies keep their contacts: Bullet's are as its last step left them.

@@ -149,7 +149,8 @@ void RigidBody::AddTorque(const glm::vec3& torque, ForceMode mode) {
 }
 
 bool RigidBody::IsSleeping() const {
-    if (primary_ && primary_->btBody && primary_->inBullet && BulletDynamic(primary_))
+    if (primary_ && primary_->btBody && (primary_->inBullet || primary_->flying) &&
+        BulletDynamic(primary_))
         return primary_->btBody->getActivationState() == ISLAND_SLEEPING;
     return sleeping_;
 }

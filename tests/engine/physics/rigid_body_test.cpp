@@ -1,6 +1,9 @@
 // Rigid bodies: gravity, freezes, forces and impulses, following transforms, sleeping.
 #include "physics_fixture.h"
 
+#include <functional>
+#include <vector>
+
 #include "engine/core/transform.h"
 
 namespace physics_test {
@@ -347,6 +350,90 @@ TEST_F(PhysicsTest, SleepersKeepTheirContactsAndWakeWhenPushed) {
         if (SceneObject* paddle = SceneObject::Find("Paddle")) Destroy(paddle);
         engine.Frame(0);
         Steps(1);
+    }
+}
+
+}  // namespace
+}  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// A dynamic body whose collider is a trigger is pushed by nothing: it must move, turn, slow down
+// and fall asleep exactly as a solid twin does where there is nothing to touch, step by step,
+// whatever its forces, freezes and drag.
+TEST_F(PhysicsTest, ATriggerBodyMovesAsASolidOneWithNothingToTouch) {
+    using namespace RigidBodyConstraints;
+    struct Case {
+        const char* name;
+        bool capsule;
+        std::function<void(RigidBody&)> setUp;
+        std::function<void(int step, RigidBody&, Transform&)> each;  // before every step
+    };
+    const std::vector<Case> cases = {
+        {"drops through a hole", true,
+         [](RigidBody& rb) {
+             rb.useGravity = true;
+             rb.constraints = FreezePositionX | FreezePositionZ | FreezeRotation;
+         },
+         // The game holds a dropping unit on its spot through its transform at every frame.
+         [](int, RigidBody&, Transform& t) { t.SetPosition(t.Position()); }},
+        {"pushed, spun and dragged", true,
+         [](RigidBody& rb) {
+             rb.useGravity = true;
+             rb.drag = 0.5f;
+             rb.angularDrag = 0.3f;
+             rb.mass = 2.0f;
+         },
+         [](int step, RigidBody& rb, Transform&) {
+             if (step == 1) {
+                 rb.AddForce({2, 3, 1}, ForceMode::Impulse);
+                 rb.AddTorque({0.5f, 1, 0.2f}, ForceMode::Impulse);
+             }
+             rb.AddForce({1, 0, 0}, ForceMode::Force);
+             if (step == 30) rb.AddTorque({0, 2, 0}, ForceMode::Force);
+         }},
+        {"coasts to rest and falls asleep", false,
+         [](RigidBody& rb) {
+             rb.drag = 1.0f;
+             rb.SetVelocity({0.9f, 0, 0});
+         },
+         [](int, RigidBody&, Transform&) {}},
+        {"put to sleep, woken, moved", false,
+         [](RigidBody& rb) { rb.useGravity = true; },
+         [](int step, RigidBody& rb, Transform& t) {
+             if (step == 5) rb.Sleep();
+             if (step == 40) rb.AddForce({0, 5, 0}, ForceMode::VelocityChange);
+             if (step == 60) t.SetPosition(t.Position() + glm::vec3(0, 3, 0));
+             if (step == 70) rb.SetVelocity({1, 0, 0});
+         }},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SceneObject* twins[2];
+        for (int k = 0; k < 2; ++k) {
+            const glm::vec3 at(30.0f * static_cast<float>(i), 50.0f, 100.0f * k);
+            twins[k] = c.capsule ? Capsule(k ? "Solid" : "Trigger", at, 0.3f, 1.6f, k == 0,
+                                           Body::Dynamic)
+                                 : Sphere(k ? "Solid" : "Trigger", at, 0.5f, k == 0, Body::Dynamic);
+            c.setUp(*twins[k]->GetComponent<RigidBody>());
+        }
+        for (int s = 1; s <= 200; ++s) {
+            for (SceneObject* o : twins) c.each(s, *o->GetComponent<RigidBody>(), *o->GetTransform());
+            Steps(1);
+            const RigidBody& a = *twins[0]->GetComponent<RigidBody>();
+            const RigidBody& b = *twins[1]->GetComponent<RigidBody>();
+            const Transform& ta = *twins[0]->GetTransform();
+            const Transform& tb = *twins[1]->GetTransform();
+            const glm::vec3 d = ta.Position() + glm::vec3(0, 0, 100) - tb.Position();
+            ASSERT_LT(glm::length(d), 1e-4f) << c.name << ", step " << s;
+            ASSERT_GT(std::abs(glm::dot(ta.Rotation(), tb.Rotation())), 1.0f - 1e-6f)
+                << c.name << ", step " << s;
+            ASSERT_LT(glm::length(a.Velocity() - b.Velocity()), 1e-4f) << c.name << ", step " << s;
+            ASSERT_LT(glm::length(a.AngularVelocity() - b.AngularVelocity()), 1e-4f)
+                << c.name << ", step " << s;
+            ASSERT_EQ(a.IsSleeping(), b.IsSleeping()) << c.name << ", step " << s;
+        }
     }
 }
 
