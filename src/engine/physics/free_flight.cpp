@@ -63,7 +63,6 @@ bool Fly(btRigidBody& b, float dt, const btContactSolverInfo& info) {
 
 bool World::StepFlying(float dt) {
     const btContactSolverInfo& info = dynamics_->getSolverInfo();
-    ParentSpace space;
     bool moved = false;
     for (ColliderProxy* p : flying_) {
         // Just made a trigger (it may still be in Bullet's world), or changed: its body is
@@ -84,10 +83,8 @@ bool World::StepFlying(float dt) {
             p->bulletStamp = p->poseStamp;
         }
         p->stepVelocity = ToGlm(b.getLinearVelocity());
-        if (Fly(b, dt, info)) {
-            TakeBulletPose(p, space);
-            moved = true;
-        }
+        p->flew = Fly(b, dt, info);
+        moved = moved || p->flew;
     }
     return moved;
 }

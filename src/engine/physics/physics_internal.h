@@ -116,6 +116,7 @@ struct ColliderProxy {
     bool inBullet = false;       // in Bullet's world
     // A flying trigger whose Bullet body holds its motion and pose (stepped outside the world).
     bool flying = false;
+    bool flew = false;  // flying, and moved in this step: its pose is taken back after the step
     bool bulletDirty = true;     // kind, shape or flags changed: re-add before the next use
     uint64_t bulletStamp = 0;    // poseStamp last pushed to Bullet
     uint64_t bulletStep = 0;     // World step in which it was last pushed
@@ -291,9 +292,9 @@ private:
     void CallTrigger(ColliderProxy* self, ColliderProxy* other, int which);
     void CallCollision(ColliderProxy* self, ColliderProxy* other, const Collision& c);
     void FillCollision(const Pair& p, bool forA, Collision& out) const;
-    void WriteBack();
+    void WriteBack();  // the poses of the free bodies this step moved, to their transforms
     void TakeBulletPose(ColliderProxy* p, ParentSpace& space);  // the body's pose, to the transform
-    // Steps the flying triggers; whether any of them moved.
+    // Steps the flying triggers (their poses are taken back with Bullet's); whether any moved.
     bool StepFlying(float dt);
 
     // Our trees.
@@ -324,6 +325,9 @@ private:
     // This step's Bullet free bodies, and every collider with a body (what a Bullet step can
     // move): the step's passes over them skip the level's other colliders. Built by SyncPoses.
     std::vector<ColliderProxy*> bulletDynamic_, bodied_;
+    // Bullet's free bodies and the flying triggers together, in the order their poses are taken
+    // back: a free body nested under another is placed against its parent's pose as before.
+    std::vector<ColliderProxy*> freeOrder_;
 
     // Contacts: this step's and the previous step's touching pairs, sorted.
     std::vector<Pair> current_, previous_, sortScratch_;

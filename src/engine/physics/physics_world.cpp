@@ -516,6 +516,7 @@ void World::SyncPoses() {
     planar_.clear();
     flying_.clear();
     bulletDynamic_.clear();
+    freeOrder_.clear();
     bodied_.clear();
     stats_.movedColliders = 0;
     // Backwards: Poll may remove the proxy, which moves the last one into its place. The loop
@@ -537,10 +538,13 @@ void World::SyncPoses() {
         if (p->planar) {
             if (!p->badPose) planar_.push_back(p);  // a bad pose sits out, as from the trees
         } else if (p->trigger) {
-            if (!p->badPose) flying_.push_back(p);
+            if (p->badPose) continue;
+            flying_.push_back(p);
+            freeOrder_.push_back(p);
         } else {
             ++dynamicCount_;
             bulletDynamic_.push_back(p);
+            freeOrder_.push_back(p);
         }
     }
 }
@@ -899,8 +903,13 @@ void ParentSpace::Use(const Transform* parent) {
 
 void World::WriteBack() {
     ParentSpace space;
-    for (ColliderProxy* p : bulletDynamic_) {
-        if (!BulletDynamic(p) || !p->inBullet) continue;
+    for (ColliderProxy* p : freeOrder_) {
+        if (FlyingTrigger(p)) {
+            if (p->flew) TakeBulletPose(p, space);
+            p->flew = false;
+            continue;
+        }
+        if (!steppedBullet_ || !BulletDynamic(p) || !p->inBullet) continue;
         if (!p->btBody->isActive()) continue;
         TakeBulletPose(p, space);
     }
@@ -969,7 +978,7 @@ void World::Step(float dt) {
     planarContacts_.clear();
     planarPairs_.clear();
     if (!planar_.empty() && dt > 0.0f) StepPlanar(dt);
-    bool bodiesMoved = !flying_.empty() && dt > 0.0f && StepFlying(dt);
+    const bool flew = !flying_.empty() && dt > 0.0f && StepFlying(dt);
     steppedBullet_ = false;
     bool bulletAtRest = false;
     if (dynamicCount_ > 0 && dt > 0.0f) {
@@ -985,12 +994,11 @@ void World::Step(float dt) {
             steppedBullet_ = true;
             bulletTouched_ = false;
             ShareImpacts();
-            WriteBack();
-            bodiesMoved = true;
         }
     }
-    // Colliders attached under a dynamic body moved with it.
-    if (bodiesMoved) {
+    if (flew || steppedBullet_) {
+        WriteBack();
+        // Colliders attached under a dynamic body moved with it.
         for (ColliderProxy* p : bodied_) UpdatePose(p);
     }
     const auto t2 = Clock::now();
