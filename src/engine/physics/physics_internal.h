@@ -359,6 +359,11 @@ private:
         ColliderProxy* proxy;
     };
     std::vector<SweepEntry> sweep_;
+    // The sorted bounds again, one array per side, the upper ones already widened by the contact
+    // offset: the sweep's inner loop reads them for every neighbour along x.
+    struct SweepBounds {
+        std::vector<float> minX, maxX, minY, maxY, minZ, maxZ;
+    } sweepBounds_;
     struct Event {
         Pair pair;
         int which;  // 0 enter, 1 stay, 2 exit

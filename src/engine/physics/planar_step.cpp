@@ -162,17 +162,34 @@ void World::FindPlanarContacts() {
         for (; j > 0 && sweep_[j - 1].min.x > e.min.x; --j) sweep_[j] = sweep_[j - 1];
         sweep_[j] = e;
     }
-    for (size_t i = 0; i < sweep_.size(); ++i) sweepOrder_[i] = sweep_[i].proxy;
-    for (size_t i = 0; i < sweep_.size(); ++i) {
-        const SweepEntry& s = sweep_[i];
-        const float reach = s.max.x + kContactOffset;
-        for (size_t j = i + 1; j < sweep_.size() && sweep_[j].min.x <= reach; ++j) {
-            const SweepEntry& o = sweep_[j];
-            if (o.min.z > s.max.z + kContactOffset || s.min.z > o.max.z + kContactOffset ||
-                o.min.y > s.max.y + kContactOffset || s.min.y > o.max.y + kContactOffset)
-                continue;
-            ColliderProxy* a = s.proxy;
-            ColliderProxy* b = o.proxy;
+    const size_t n = sweep_.size();
+    SweepBounds& sb = sweepBounds_;
+    for (std::vector<float>* v : {&sb.minX, &sb.maxX, &sb.minY, &sb.maxY, &sb.minZ, &sb.maxZ}) {
+        v->resize(n);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const SweepEntry& e = sweep_[i];
+        sweepOrder_[i] = e.proxy;
+        sb.minX[i] = e.min.x;
+        sb.maxX[i] = e.max.x + kContactOffset;
+        sb.minY[i] = e.min.y;
+        sb.maxY[i] = e.max.y + kContactOffset;
+        sb.minZ[i] = e.min.z;
+        sb.maxZ[i] = e.max.z + kContactOffset;
+    }
+    const float* minX = sb.minX.data();
+    const float *minY = sb.minY.data(), *maxY = sb.maxY.data();
+    const float *minZ = sb.minZ.data(), *maxZ = sb.maxZ.data();
+    for (size_t i = 0; i < n; ++i) {
+        const float reach = sb.maxX[i];
+        const float loY = minY[i], hiY = maxY[i], loZ = minZ[i], hiZ = maxZ[i];
+        for (size_t j = i + 1; j < n && minX[j] <= reach; ++j) {
+            // Most neighbours along x are apart in z: the four tests are combined without
+            // branches, and only a pair that passes them all is looked at.
+            const bool apart = (minZ[j] > hiZ) | (loZ > maxZ[j]) | (minY[j] > hiY) | (loY > maxY[j]);
+            if (apart) continue;
+            ColliderProxy* a = sweep_[i].proxy;
+            ColliderProxy* b = sweep_[j].proxy;
             if (!LayersCollide(a->layer, b->layer) || a->owner == b->owner || SameBody(a, b))
                 continue;
             if (a->serial > b->serial) std::swap(a, b);
