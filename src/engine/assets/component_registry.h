@@ -210,12 +210,17 @@ struct FieldCodec<std::vector<E>> {
         out.clear();
         out.resize(j.size());
         bool ok = true;
-        const std::string base = ctx.where;
+        // The element's place is written after the field's in the same buffer (read for every
+        // element of every copy of a template, it rarely ends up in a message).
+        const size_t base = ctx.where.size();
         for (size_t i = 0; i < j.size(); ++i) {
-            ctx.where = base + "[" + std::to_string(i) + "]";
+            ctx.where.resize(base);
+            ctx.where += '[';
+            ctx.where += std::to_string(i);
+            ctx.where += ']';
             ok = FieldCodec<E>::Read(j[i], out[i], ctx) && ok;
         }
-        ctx.where = base;
+        ctx.where.resize(base);
         return ok;
     }
 };

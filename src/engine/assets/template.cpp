@@ -82,6 +82,7 @@ struct Parser {
                 n.hasPosition = Vec3(v, kp, n.position);
             } else if (key == "rotation") {
                 n.hasRotation = Vec3(v, kp, n.euler);
+                n.rotation = QuatFromEuler(n.euler);
             } else if (key == "scale") {
                 n.hasScale = Vec3(v, kp, n.scale);
             } else if (key == "template") {
@@ -222,7 +223,7 @@ struct Builder {
         if (!overridesOnly || n.hasActive) o->SetActive(n.active);
         Transform* t = o->GetTransform();
         if (!overridesOnly || n.hasPosition) t->SetLocalPosition(n.position);
-        if (!overridesOnly || n.hasRotation) t->SetLocalEulerAngles(n.euler);
+        if (!overridesOnly || n.hasRotation) t->SetLocalRotation(n.rotation);
         if (!overridesOnly || n.hasScale) t->SetLocalScale(n.scale);
     }
 
@@ -315,6 +316,9 @@ SceneObject* Build(const Template* t, Transform* parent, const glm::vec3* positi
     if (!t || t->Roots().empty()) return nullptr;
     Scene* scene = parent ? parent->Owner()->GetScene() : Engine::Get().ActiveScene();
     Builder b;
+    // A unit's tree holds a dozen references: the fix-ups (strings and a call each) are not
+    // moved about while the list grows.
+    b.fixups.reserve(32);
     b.nesting_.push_back(t);
     SceneObject* root = b.Build(t->Root(), t->Path(), nullptr, scene);
     if (!root) return nullptr;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
 namespace engine {
@@ -48,6 +49,7 @@ struct TemplateNode {
     bool active = true;
     glm::vec3 position{0.0f};
     glm::vec3 euler{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  // the same turn, made once for every copy
     glm::vec3 scale{1.0f};
     // Which of the values above were written (they override a nested template's root).
     bool hasName = false, hasTag = false, hasLayer = false, hasActive = false;
