@@ -384,10 +384,15 @@ void Engine::UpdateActive(SceneObject* o) {
         }
     }
     if (o->transform_->ChildCount() > 0) {
-        const std::vector<Transform*> kids = o->transform_->Children();
-        for (Transform* k : kids) {
+        const size_t start = activeWalk_.size();
+        const std::vector<Transform*>& kids = o->transform_->Children();
+        activeWalk_.insert(activeWalk_.end(), kids.begin(), kids.end());
+        const size_t end = activeWalk_.size();
+        for (size_t i = start; i < end; ++i) {
+            Transform* k = activeWalk_[i];
             if (k->Parent() == o->transform_) UpdateActive(k->Owner());
         }
+        activeWalk_.resize(start);
     }
     o->activating_ = wasActivating;
 }

@@ -24,6 +24,7 @@ class SceneObject;
 class Component;
 class Behaviour;
 class Scene;
+class Transform;
 struct AsyncOperation;
 struct RoutineTask;
 
@@ -161,6 +162,9 @@ private:
 
     inline static uint64_t destroyMarks_ = 0;
     std::vector<std::unique_ptr<SceneObject>> objects_;
+    // The children UpdateActive walks, level after level: its calls may reparent them, so each
+    // level works on a copy (kept here, so that activating a tree allocates nothing).
+    std::vector<Transform*> activeWalk_;
     std::vector<Behaviour*> behaviours_;  // dispatch order; null slots compacted at frame end
     std::vector<uint8_t> calls_;          // kCalls* of each of behaviours_
     bool behavioursHaveHoles_ = false;
