@@ -13,9 +13,9 @@
 namespace engine::physics_detail {
 namespace {
 
-// Bullet's discrete step (stepSimulation with one substep) for one body that touches nothing.
-// Returns whether it moved.
-bool Fly(btRigidBody& b, float dt, const btContactSolverInfo& info) {
+// Bullet's discrete step (stepSimulation with one substep) for one body that touches nothing, as
+// our dynamics world runs it. Returns whether it moved.
+bool Fly(btRigidBody& b, float dt, const btContactSolverInfo& info, bool continuous) {
     // Gravity goes in with the step's forces, for awake bodies only.
     if (b.isActive()) b.applyGravity();
     // The unconstrained prediction damps every dynamic body, asleep or not.
@@ -40,8 +40,18 @@ bool Fly(btRigidBody& b, float dt, const btContactSolverInfo& info) {
         }
         b.setLinearVelocity(b.getLinearVelocity() + b.getTotalForce() * b.getInvMass() * dt);
         b.setAngularVelocity(b.getAngularVelocity() + turn);
-        btTransform next;
-        b.predictIntegratedTransform(dt, next);
+        // A body that is not turning only moves along its velocity (our world's shortcut); one
+        // that turns, or is fast enough for the swept test (which finds nothing to stop a
+        // trigger), goes through Bullet's integration.
+        const btVector3 step = b.getLinearVelocity() * dt;
+        const btScalar ccd = b.getCcdSquareMotionThreshold();
+        const bool swept = continuous && ccd > 0 && ccd < step.length2();
+        btTransform next = b.getWorldTransform();
+        if (b.getAngularVelocity().isZero() && !swept) {
+            next.getOrigin() += step;
+        } else {
+            b.predictIntegratedTransform(dt, next);
+        }
         b.proceedToTransform(next);
     }
     // Rest: slow for long enough, it wants to sleep; asleep, it has no speed.
@@ -63,6 +73,7 @@ bool Fly(btRigidBody& b, float dt, const btContactSolverInfo& info) {
 
 bool World::StepFlying(float dt) {
     const btContactSolverInfo& info = dynamics_->getSolverInfo();
+    const bool continuous = dynamics_->getDispatchInfo().m_useContinuous;
     bool moved = false;
     for (ColliderProxy* p : flying_) {
         // Just made a trigger (it may still be in Bullet's world), or changed: its body is
@@ -83,7 +94,7 @@ bool World::StepFlying(float dt) {
             p->bulletStamp = p->poseStamp;
         }
         p->stepVelocity = ToGlm(b.getLinearVelocity());
-        p->flew = Fly(b, dt, info);
+        p->flew = Fly(b, dt, info, continuous);
         moved = moved || p->flew;
     }
     return moved;

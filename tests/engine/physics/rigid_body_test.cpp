@@ -416,6 +416,8 @@ TEST_F(PhysicsTest, ATriggerBodyMovesAsASolidOneWithNothingToTouch) {
             twins[k] = c.capsule ? Capsule(k ? "Solid" : "Trigger", at, 0.3f, 1.6f, k == 0,
                                            Body::Dynamic)
                                  : Sphere(k ? "Solid" : "Trigger", at, 0.5f, k == 0, Body::Dynamic);
+            // Turned, so that a pose carried through a quaternion would drift in its last bits.
+            twins[k]->GetTransform()->SetRotation(glm::quat(glm::radians(glm::vec3(20, 35, 10))));
             c.setUp(*twins[k]->GetComponent<RigidBody>());
         }
         for (int s = 1; s <= 200; ++s) {
@@ -427,8 +429,8 @@ TEST_F(PhysicsTest, ATriggerBodyMovesAsASolidOneWithNothingToTouch) {
             const Transform& tb = *twins[1]->GetTransform();
             const glm::vec3 d = ta.Position() + glm::vec3(0, 0, 100) - tb.Position();
             ASSERT_LT(glm::length(d), 1e-4f) << c.name << ", step " << s;
-            ASSERT_GT(std::abs(glm::dot(ta.Rotation(), tb.Rotation())), 1.0f - 1e-6f)
-                << c.name << ", step " << s;
+            // A turn does not depend on where the body is: it is the same to the bit.
+            ASSERT_EQ(ta.Rotation(), tb.Rotation()) << c.name << ", step " << s;
             ASSERT_LT(glm::length(a.Velocity() - b.Velocity()), 1e-4f) << c.name << ", step " << s;
             ASSERT_LT(glm::length(a.AngularVelocity() - b.AngularVelocity()), 1e-4f)
                 << c.name << ", step " << s;
