@@ -317,8 +317,10 @@ void World::StepPlanar(float dt) {
         const glm::vec3 factor = GroundFactor(rb->constraints);
         // Asleep, it has no speed: anything that adds some wakes it first.
         glm::vec3 v = rb->sleeping_ ? glm::vec3(0.0f) : rb->velocity_ + rb->force_ * (invMass * dt);
-        // A unit moved by its formation alone has no speed to drag (and the crowd is most of them).
-        if (v != glm::vec3(0.0f)) v *= std::exp(-std::max(rb->drag, 0.0f) * dt);
+        // A unit moved by its formation alone has no speed to drag (and the crowd is most of
+        // them). A drag that is not a number still spoils the body, as it does a free one.
+        const float dragTerm = -std::max(rb->drag, 0.0f) * dt;
+        if (v != glm::vec3(0.0f) || std::isnan(dragTerm)) v *= std::exp(dragTerm);
         // Drag never quite stops a body by itself: a millimetre a second is taken as rest.
         if (glm::dot(v, v) < kStill * kStill) v = glm::vec3(0.0f);
         rb->force_ = glm::vec3(0.0f);
