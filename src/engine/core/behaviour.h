@@ -86,6 +86,9 @@ private:
     bool enabledCalled_ = false;  // OnEnable has run and OnDisable has not since
     bool started_ = false;
     bool startQueued_ = false;
+    // It has started a routine or a delayed call at some time: only then can turning it off have
+    // any of them to end (most behaviours never start one).
+    bool scheduled_ = false;
     size_t dispatchIndex_ = 0;
 };
 

@@ -572,6 +572,7 @@ void Engine::RemoveFromDispatch(Behaviour* b) {
 // The behaviour is about to be deleted: its routines' locals and its delayed calls' captures go
 // first, while what they point at is still there.
 void Engine::EndRoutinesAndCalls(Behaviour* b) {
+    if (!b->scheduled_) return;
     for (size_t i = 0; i < tasks_.size(); ++i) {
         if (tasks_[i]->ownerRaw == b) EndTask(tasks_[i].get());
     }
@@ -717,6 +718,7 @@ RoutineHandle Engine::StartRoutine(Behaviour* owner, Routine routine) {
     t->id = nextTaskId_++;
     t->owner = Ref<Behaviour>(owner);
     t->ownerRaw = owner;
+    owner->scheduled_ = true;
     t->root = h;
     t->current = h;
     h.promise().task = t.get();
@@ -813,6 +815,7 @@ void Engine::AddInvoke(Behaviour* owner, std::string name, float delay, float in
     auto inv = std::make_unique<Invocation>();
     inv->owner = Ref<Behaviour>(owner);
     inv->ownerRaw = owner;
+    owner->scheduled_ = true;
     inv->name = std::move(name);
     inv->due = Time::SinceStart() + (std::isnan(delay) ? 0.0f : std::max(delay, 0.0f));
     inv->interval = interval;
