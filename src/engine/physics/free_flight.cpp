@@ -40,15 +40,11 @@ bool Fly(btRigidBody& b, float dt, const btContactSolverInfo& info, bool continu
         }
         b.setLinearVelocity(b.getLinearVelocity() + b.getTotalForce() * b.getInvMass() * dt);
         b.setAngularVelocity(b.getAngularVelocity() + turn);
-        // A body that is not turning only moves along its velocity (our world's shortcut); one
-        // that turns, or is fast enough for the swept test (which finds nothing to stop a
-        // trigger), goes through Bullet's integration.
-        const btVector3 step = b.getLinearVelocity() * dt;
-        const btScalar ccd = b.getCcdSquareMotionThreshold();
-        const bool swept = continuous && ccd > 0 && ccd < step.length2();
+        // As in our world: straight along the velocity, or through Bullet's integration (the
+        // swept test there finds nothing to stop a trigger).
         btTransform next = b.getWorldTransform();
-        if (b.getAngularVelocity().isZero() && !swept) {
-            next.getOrigin() += step;
+        if (MovesStraight(b, dt, continuous)) {
+            next.getOrigin() += b.getLinearVelocity() * dt;
         } else {
             b.predictIntegratedTransform(dt, next);
         }
@@ -93,7 +89,6 @@ bool World::StepFlying(float dt) {
             p->flying = true;
             p->bulletStamp = p->poseStamp;
         }
-        p->stepVelocity = ToGlm(b.getLinearVelocity());
         p->flew = Fly(b, dt, info, continuous);
         moved = moved || p->flew;
     }

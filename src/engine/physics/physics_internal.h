@@ -174,6 +174,13 @@ inline bool BulletDynamic(const ColliderProxy* p) {
 }
 // A dynamic body with a Bullet body that nothing can push: it is stepped outside Bullet's world.
 inline bool FlyingTrigger(const ColliderProxy* p) { return BulletDynamic(p) && p->trigger; }
+// Our world's shortcut for integrating a free body: one that is not turning, and too slow for
+// the swept test, only moves along its velocity (its basis is left exactly as it is).
+inline bool MovesStraight(const btRigidBody& b, btScalar dt, bool continuous) {
+    const btScalar ccd = b.getCcdSquareMotionThreshold();
+    const bool swept = continuous && ccd > 0 && ccd < (b.getLinearVelocity() * dt).length2();
+    return b.getAngularVelocity().isZero() && !swept;
+}
 
 // A copy of a tree at rest laid out in one array, depth first: a node's first child follows it,
 // its second is `second` places on. Walked instead of the tree while the tree is unchanged.

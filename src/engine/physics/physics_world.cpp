@@ -82,17 +82,15 @@ protected:
         }
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
             btRigidBody* body = m_nonStaticRigidBodies[i];
-            const btVector3 step = body->getLinearVelocity() * timeStep;
-            const btScalar ccd = body->getCcdSquareMotionThreshold();
-            const bool swept = getDispatchInfo().m_useContinuous && ccd > 0 && ccd < step.length2();
-            if (!body->isActive() || body->isStaticOrKinematicObject() || !Still(body) || swept) {
+            if (!body->isActive() || body->isStaticOrKinematicObject() ||
+                !MovesStraight(*body, timeStep, getDispatchInfo().m_useContinuous)) {
                 btRigidBody* one[] = {body};
                 integrateTransformsInternal(one, 1, timeStep);
                 continue;
             }
             body->setHitFraction(1.f);
             btTransform next = body->getWorldTransform();
-            next.getOrigin() += step;
+            next.getOrigin() += body->getLinearVelocity() * timeStep;
             body->proceedToTransform(next);
         }
     }
