@@ -183,6 +183,10 @@ struct FieldCodec<Ref<U>> {
         }
         if (!ReadRefPath(j, path, ctx)) return false;
         Ref<U>* slot = &out;
+        // A unit's tree holds a dozen references: room for them is made at the first, so the
+        // fix-ups (strings and a call each) are not moved about while the list grows, and a
+        // tree without references allocates nothing for them.
+        if (ctx.fixups->capacity() == 0) ctx.fixups->reserve(32);
         ctx.fixups->push_back({ctx.base, path, ctx.where, [slot](SceneObject* target) -> std::string {
                                    if constexpr (std::is_same_v<U, SceneObject>) {
                                        *slot = target;

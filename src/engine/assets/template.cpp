@@ -316,9 +316,6 @@ SceneObject* Build(const Template* t, Transform* parent, const glm::vec3* positi
     if (!t || t->Roots().empty()) return nullptr;
     Scene* scene = parent ? parent->Owner()->GetScene() : Engine::Get().ActiveScene();
     Builder b;
-    // A unit's tree holds a dozen references: the fix-ups (strings and a call each) are not
-    // moved about while the list grows.
-    b.fixups.reserve(32);
     b.nesting_.push_back(t);
     SceneObject* root = b.Build(t->Root(), t->Path(), nullptr, scene);
     if (!root) return nullptr;
