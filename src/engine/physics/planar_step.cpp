@@ -10,6 +10,8 @@
 // shared out by mass after Bullet's step.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
@@ -38,6 +40,24 @@ constexpr float kStill = 0.001f;  // drag alone never quite stops a body
 // catch on the seams: what it then grazes is left to the contacts of the next step.
 constexpr float kSweepBackOff = 0.01f;
 constexpr float kSweepSkin = 0.05f;
+
+// Bounds tested side by side: four lanes of the vector types GCC and Clang share (SSE on x86,
+// NEON on ARM).
+constexpr size_t kLanes = 4;
+using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+using LaneMask = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
+
+Lanes Load(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+Lanes Splat(float x) { return Lanes{x, x, x, x}; }
+bool AllSet(const LaneMask& m) {
+    uint64_t half[2];
+    std::memcpy(half, &m, sizeof half);
+    return (half[0] & half[1]) == ~uint64_t{0};
+}
 
 // The way two bodies part when their centres coincide (many spawned at one spot): a direction
 // of their own for every pair, so that a heap spreads into a disc rather than along one line.
@@ -164,8 +184,9 @@ void World::FindPlanarContacts() {
     }
     const size_t n = sweep_.size();
     SweepBounds& sb = sweepBounds_;
+    // Room for one block of lanes read past the end; the padding is apart from everything.
     for (std::vector<float>* v : {&sb.minX, &sb.maxX, &sb.minY, &sb.maxY, &sb.minZ, &sb.maxZ}) {
-        v->resize(n);
+        v->resize(n + kLanes);
     }
     for (size_t i = 0; i < n; ++i) {
         const SweepEntry& e = sweep_[i];
@@ -177,23 +198,36 @@ void World::FindPlanarContacts() {
         sb.minZ[i] = e.min.z;
         sb.maxZ[i] = e.max.z + kContactOffset;
     }
+    constexpr float kFar = std::numeric_limits<float>::infinity();
+    for (size_t i = n; i < n + kLanes; ++i) {
+        sb.minX[i] = sb.minY[i] = sb.minZ[i] = kFar;
+        sb.maxX[i] = sb.maxY[i] = sb.maxZ[i] = -kFar;
+    }
     const float* minX = sb.minX.data();
     const float *minY = sb.minY.data(), *maxY = sb.maxY.data();
     const float *minZ = sb.minZ.data(), *maxZ = sb.maxZ.data();
     for (size_t i = 0; i < n; ++i) {
         const float reach = sb.maxX[i];
-        const float loY = minY[i], hiY = maxY[i], loZ = minZ[i], hiZ = maxZ[i];
-        for (size_t j = i + 1; j < n && minX[j] <= reach; ++j) {
-            // Most neighbours along x are apart in z: the four tests are combined without
-            // branches, and only a pair that passes them all is looked at.
-            const bool apart = (minZ[j] > hiZ) | (loZ > maxZ[j]) | (minY[j] > hiY) | (loY > maxY[j]);
-            if (apart) continue;
-            ColliderProxy* a = sweep_[i].proxy;
-            ColliderProxy* b = sweep_[j].proxy;
-            if (!LayersCollide(a->layer, b->layer) || a->owner == b->owner || SameBody(a, b))
-                continue;
-            if (a->serial > b->serial) std::swap(a, b);
-            AddPlanarContact(a, b);
+        size_t end = i + 1;
+        while (end < n && minX[end] <= reach) ++end;
+        // Most neighbours along x are apart in z: they are tested a block at a time, and only
+        // a block holding a pair that may touch is looked at one by one.
+        const Lanes loY = Splat(minY[i]), hiY = Splat(maxY[i]);
+        const Lanes loZ = Splat(minZ[i]), hiZ = Splat(maxZ[i]);
+        for (size_t j0 = i + 1; j0 < end; j0 += kLanes) {
+            const LaneMask apart = (Load(minZ + j0) > hiZ) | (loZ > Load(maxZ + j0)) |
+                                   (Load(minY + j0) > hiY) | (loY > Load(maxY + j0));
+            if (AllSet(apart)) continue;
+            const size_t stop = std::min(j0 + kLanes, end);
+            for (size_t j = j0; j < stop; ++j) {
+                if (apart[j - j0]) continue;
+                ColliderProxy* a = sweep_[i].proxy;
+                ColliderProxy* b = sweep_[j].proxy;
+                if (!LayersCollide(a->layer, b->layer) || a->owner == b->owner || SameBody(a, b))
+                    continue;
+                if (a->serial > b->serial) std::swap(a, b);
+                AddPlanarContact(a, b);
+            }
         }
     }
     // Against every other solid: our trees, planar bucket against solid bucket.
