@@ -67,7 +67,7 @@ public:
     T* GetComponent() const {
         for (const auto& c : components_) {
             if (c->destroying_) continue;
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (T* t = As<T>(c.get())) return t;
         }
         return nullptr;
     }
@@ -75,7 +75,7 @@ public:
     void GetComponents(std::vector<T*>& out) const {
         for (const auto& c : components_) {
             if (c->destroying_) continue;
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (T* t = As<T>(c.get())) out.push_back(t);
         }
     }
     // Depth first, in child order, this object first. Inactive objects are skipped unless asked.
@@ -133,6 +133,23 @@ public:
     void SetSiblingIndexAmongRoots(int index);
 
 private:
+    // The component as a T, or nullptr. Only a behaviour can be a behaviour type, so the
+    // transforms and renderers that make up most of a tree are passed over without a dynamic
+    // cast (a failed one compares type names all the way up the component's class chain).
+    template <class T>
+    static T* As(Component* c) {
+        if constexpr (std::is_base_of_v<Behaviour, T>) {
+            Behaviour* b = c->AsBehaviour();
+            if constexpr (std::is_same_v<T, Behaviour>) {
+                return b;
+            } else {
+                return b ? dynamic_cast<T*>(b) : nullptr;
+            }
+        } else {
+            return dynamic_cast<T*>(c);
+        }
+    }
+
     friend class Engine;
     friend class Scene;
     friend class Transform;
