@@ -33,7 +33,7 @@ struct FieldCodec<const Mesh*> {
             ctx.Error("expected a mesh name");
             return false;
         }
-        const Mesh* m = Meshes::Get(j.get<std::string>());
+        const Mesh* m = Meshes::Get(j.get_ref<const std::string&>());
         if (!m) {
             std::string names;
             for (const auto& n : Meshes::BuiltInNames()) names += (names.empty() ? "" : ", ") + n;
@@ -53,7 +53,7 @@ struct FieldCodec<const Material*> {
             return true;
         }
         if (j.is_string()) {
-            const Material* m = Materials::Load(j.get<std::string>());
+            const Material* m = Materials::Load(j.get_ref<const std::string&>());
             if (!m) {
                 ctx.Error("material \"" + j.get<std::string>() + "\" could not be loaded");
                 return false;
