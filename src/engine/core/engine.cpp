@@ -295,6 +295,9 @@ SceneObject* Engine::NewObject(std::string name, Scene* scene) {
     auto t = std::make_unique<Transform>();
     raw->transform_ = t.get();
     t->owner_ = raw;
+    // Most objects hold their transform and one more component (a renderer, a collider): room
+    // for both at once spares the list's growth at the second.
+    raw->components_.reserve(2);
     raw->components_.push_back(std::move(t));
     raw->ComponentsChanged();
     raw->scene_->roots_.push_back(raw);
