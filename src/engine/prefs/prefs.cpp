@@ -140,6 +140,19 @@ OpenResult Classify(sqlite3* db, int rc, const char* what) {
     return r;
 }
 
+// Makes our table in an empty database, in one transaction.
+const std::string& CreateTableSql() {
+    static const std::string create =
+        "BEGIN IMMEDIATE;"
+        "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL,"
+        " type INTEGER NOT NULL CHECK (type IN (0, 1, 2)), value) WITHOUT ROWID;"
+        "PRAGMA user_version = " +
+        std::to_string(kSchemaVersion) +
+        ";"
+        "COMMIT;";
+    return create;
+}
+
 // Checks the table layout. An empty database gets our table; anything else must already be ours.
 OpenResult CheckSchema(sqlite3* db, bool readOnly) {
     std::string found;
@@ -154,15 +167,7 @@ OpenResult CheckSchema(sqlite3* db, bool readOnly) {
             return {OpenStatus::Damaged, "no 'prefs' table (found '" + anyObject + "')"};
         }
         if (readOnly) return {OpenStatus::Ok, ""};  // empty and read-only: nothing to load
-        static const std::string create =
-            "BEGIN IMMEDIATE;"
-            "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL,"
-            " type INTEGER NOT NULL CHECK (type IN (0, 1, 2)), value) WITHOUT ROWID;"
-            "PRAGMA user_version = " +
-            std::to_string(kSchemaVersion) +
-            ";"
-            "COMMIT;";
-        rc = Exec(db, create.c_str());
+        rc = Exec(db, CreateTableSql().c_str());
         if (rc != SQLITE_OK) {
             Exec(db, "ROLLBACK");
             return Classify(db, rc, "creating the table");
@@ -249,6 +254,28 @@ bool EmptiedStore(const std::string& path) {
            access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
 }
 
+// A new store is made whole under a name of this process and then linked into place, which
+// fails when the name is taken: another copy of the game starting on the same profile never
+// sees an empty file that is being made (and takes it for damage), and two copies starting
+// together do not both create the table. When this cannot be done (a folder we may not write,
+// a file system without hard links) the file is left to be made where it is, as before.
+void MakeStoreWhole(const std::string& path) {
+    const std::string temp = path + ".new-" + std::to_string(getpid());
+    std::error_code ec;
+    fs::remove(temp, ec);
+    sqlite3* db = nullptr;
+    bool made = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                nullptr) == SQLITE_OK;
+    // The table must be on the disk before the file takes the store's name.
+    made = made && Exec(db, "PRAGMA journal_mode=DELETE") == SQLITE_OK &&
+           Exec(db, "PRAGMA synchronous=EXTRA") == SQLITE_OK &&
+           Exec(db, CreateTableSql().c_str()) == SQLITE_OK;
+    sqlite3_close_v2(db);
+    if (made) (void)!link(temp.c_str(), path.c_str());  // taken already: the other copy's is used
+    fs::remove(temp, ec);
+    fs::remove(temp + "-journal", ec);
+}
+
 // Opens `path` and validates it; on Ok, `*db` is open and `*values` holds the stored values.
 OpenResult OpenDatabase(const std::string& path, sqlite3** db,
                         std::map<std::string, Value, std::less<>>* values) {
@@ -256,6 +283,7 @@ OpenResult OpenDatabase(const std::string& path, sqlite3** db,
     values->clear();
     std::error_code ec;
     if (fs::is_directory(path, ec)) return {OpenStatus::Failed, "it is a folder, not a file"};
+    if (!fs::exists(path, ec)) MakeStoreWhole(path);
     if (EmptiedStore(path)) return {OpenStatus::Damaged, "the file is empty"};
     int rc = sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK && fs::exists(path)) {

@@ -371,6 +371,46 @@ TEST_F(PrefsTest, AnEmptyFileBeingWrittenByAnotherProgramIsLeftAlone) {
     EXPECT_GT(fs::file_size(db_), 0u);
 }
 
+// Two copies of the game started together on a new profile (a double click on the launcher):
+// both get a working store that keeps what each saves, and neither takes the file the other is
+// making for a damaged one. The race is short, so it is run many times.
+TEST_F(PrefsTest, TwoCopiesStartingTogetherOnANewProfileBothKeepTheirSaves) {
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove_all(dir_);
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        pid_t copies[2];
+        for (int k = 0; k < 2; ++k) {
+            copies[k] = fork();
+            if (copies[k] == 0) {
+                close(gate[1]);
+                char c;
+                (void)!read(gate[0], &c, 1);  // both go when the parent closes the gate
+                const bool opened = Prefs::Open(dir_.string());
+                Prefs::SetInt("copy" + std::to_string(k), 1);
+                const bool saved = Prefs::Save();
+                Prefs::Close();
+                _exit(opened && saved ? 0 : 1);
+            }
+        }
+        close(gate[0]);
+        close(gate[1]);
+        for (pid_t pid : copies) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        }
+        EXPECT_TRUE(DamagedCopies(dir_).empty());
+        log_.str("");
+        Reopen();
+        EXPECT_EQ(Prefs::GetInt("copy0"), 1) << Log();
+        EXPECT_EQ(Prefs::GetInt("copy1"), 1) << Log();
+        Prefs::Close();
+        if (HasFailure()) break;
+    }
+}
+
 TEST_F(PrefsTest, FileDamagedWhileOpenLosesNoValue) {
     ASSERT_TRUE(Prefs::Open(dir_.string()));
     Prefs::SetInt("Level", 4);
