@@ -22,6 +22,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/physics.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/text_label.h"
 #include "engine/services/game_analytics.h"
 #include "engine/tween/tween_system.h"
@@ -125,6 +126,11 @@ TEST_F(LevelTemplates, EveryShippedLevelHasItsMapsGatesInOrderAndShowsTheirValue
             EXPECT_EQ(label->text, Label(map.multipleDoors[i]));
             EXPECT_EQ(gates[i]->Owner()->Tag(), "Multiple");
         }
+        // The crowd hides the finish marker when it reaches it: the line drawn at the finish
+        // must not be part of it, or it vanishes under the crowd that stops there.
+        engine::SceneObject* marker = engine::SceneObject::FindWithTag("Target");
+        ASSERT_NE(marker, nullptr);
+        EXPECT_TRUE(marker->GetComponentsInChildren<engine::MeshRenderer>(true).empty());
         engine::Destroy(level);
         engine_->Frame(1.0f / 60);
     }

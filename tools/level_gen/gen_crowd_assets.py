@@ -368,14 +368,20 @@ def slot_objects(k, z, side, index, compact):
 
 
 def finish_marker():
+    # The crowd's progress bar runs to PlayerGroupControl's endZ: both are FINISH_Z.
+    return node("Finish", pos=[0, 0, FINISH_Z], tag="Target",
+                components=[collider([17, 4, 1], "Target", [0, 2, 0])])
+
+
+def finish_line():
+    # Beside the marker, not under it: the crowd hides the marker when it reaches it, and the
+    # line stays on the track under the crowd that stops there.
     stripes = []
     for s in range(16):
         stripes.append(mesh(f"Stripe{s}", "box",
                             "Materials/Finish" if s % 2 == 0 else "Materials/FinishDark",
                             [-7.5 + s, 0.02, 0.5 * (s % 2)], [1.0, 0.04, 0.5]))
-    # The crowd's progress bar runs to PlayerGroupControl's endZ: both are FINISH_Z.
-    return node("Finish", stripes, pos=[0, 0, FINISH_Z], tag="Target",
-                components=[collider([17, 4, 1], "Target", [0, 2, 0])])
+    return node("FinishLine", stripes, pos=[0, 0, FINISH_Z])
 
 
 def level(map_rec, what):
@@ -429,6 +435,7 @@ def level(map_rec, what):
         placed += pair
         children += pair
     children.append(finish)
+    children.append(finish_line())
     children.append(node("PlayerGroup", [
         node("Range", [mesh("RingMesh", "ring", "Materials/Ring", [0, 0, 0], [5, 1, 5])],
              pos=[0, 0.1, 0]),
