@@ -23,6 +23,7 @@
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/level_control.h"
+#include "game/register_game.h"
 
 namespace game {
 
@@ -386,6 +387,7 @@ void RoleControl::DropEquipment() {
     auto* ctl = piece->GetComponent<EquipmentControl>();
     if (!ctl) ctl = piece->AddComponent<EquipmentControl>();
     pt->SetParent(nullptr, true);
+    piece->SetLayer(kFlyingWeaponLayer);
     ctl->Hide(slot, rotation, 1.0f);
     curEquipment = nullptr;
     const glm::vec3 dir = engine::Random::InsideUnitSphere();

@@ -40,6 +40,7 @@ using engine::ComponentRegistry;
 
 void ApplyLayerCollisions() {
     engine::Physics::IgnoreLayerCollision(kUnitLayer, kGroundLayer);
+    engine::Physics::IgnoreLayerCollision(kFlyingWeaponLayer, kUnitLayer);
 }
 
 void ApplyEngineSettings() {

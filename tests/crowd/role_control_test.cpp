@@ -103,6 +103,31 @@ TEST_F(UnitTest, AWeaponPickupArmsEveryUnitAndTheReserveOnce) {
     EXPECT_EQ(crowd->equipmentHideRoles, 2);
 }
 
+// Weapons knocked off at a trap fly free among the crowd for a moment while the finger steers
+// it hard, a few units a frame: no unit may be flung off across the track by a flying piece.
+TEST_F(UnitTest, WeaponsKnockedOffAmongASteeredCrowdFlingNoUnit) {
+    PlayerGroupControl* crowd = MakeCrowd(30);
+    crowd->GroupGainEquipment();
+    ASSERT_EQ(crowd->currentEquipment(), 30);
+    crowd->TouchStart();
+    Frames(2);
+    for (const auto& m : crowd->roleGroup) m->Die(true);  // each loses its weapon, keeps its life
+    ASSERT_EQ(crowd->currentEquipment(), 0);
+    ASSERT_EQ(crowd->GetGroupCount(), 30);
+    float fastest = 0.0f, farthest = 0.0f;
+    for (int i = 0; i < 40; ++i) {
+        crowd->TouchMove({i % 2 == 0 ? -110.0f : 110.0f, 0.0f});  // about 5 units a frame
+        Frames(1);
+        for (const auto& m : crowd->roleGroup) {
+            fastest = std::max(fastest, glm::length(m->GetComponent<engine::RigidBody>()->Velocity()));
+            farthest = std::max(farthest, CrowdFormation::DistanceXZ(m->GetTransform()->LocalPosition(),
+                                                                     crowd->RingCentre()));
+        }
+    }
+    EXPECT_LT(fastest, 5.0f);
+    EXPECT_LT(farthest, crowd->formation.currentRange + 1.0f);
+}
+
 TEST_F(UnitTest, AnArmedUnitHitByATrapLosesOnlyItsWeaponThenIgnoresHitsForOneSecond) {
     PlayerGroupControl* crowd = MakeCrowd(1);
     RoleControl* u = crowd->role.Get();
