@@ -253,7 +253,8 @@ uint32_t CharacterController::Move(const glm::vec3& motion) {
     if (glm::length(motion) < minMoveDistance) return flags_;
     w->SyncOne(p);  // its own pose as the transform has it now; others as of the last step
     const glm::vec3 reach(glm::length(motion) + std::max(stepOffset, 0.0f) + 2.0f * skinWidth + 0.5f);
-    const World::Region region{p->shape.min - reach, p->shape.max + reach};
+    const World::Region region{p->shape.min - reach, p->shape.max + reach,
+                               w->LayersMeeting(p->layer)};
     w->SyncBullet(false, 0.0f, &region);
     if (!p->inWorld || !p->btShape) return flags_;
 

@@ -221,8 +221,10 @@ public:
     // kinematic solids near an awake dynamic body (or near `extra`, a character's sweep). A
     // kinematic solid far from all of them is left as it was: it cannot touch anything that
     // moves this step, and a crowd of them would otherwise be pushed into Bullet every step.
+    // Where moving things may reach, and the layers they can meet there.
     struct Region {
         glm::vec3 min, max;
+        uint32_t layers = 0xffffffffu;
     };
     void SyncBullet(bool stepping, float dt, const Region* extra = nullptr);
     const PhysicsStepStats& Stats() const { return stats_; }
@@ -236,6 +238,7 @@ public:
     void SetGravity(const glm::vec3& g);
     void IgnoreLayerCollision(int a, int b, bool ignore);
     bool LayersCollide(int a, int b) const { return (layerMask_[a] >> b) & 1u; }
+    uint32_t LayersMeeting(int layer) const { return layerMask_[layer]; }
 
     btDiscreteDynamicsWorld& Bullet() { return *dynamics_; }
     ColliderProxy* ProxyOf(const btCollisionObject* o) const {

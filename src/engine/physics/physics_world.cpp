@@ -770,38 +770,42 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
             // from under them (below); Bullet would leave them resting on air.
             const int state = p->btBody->getActivationState();
             if (state == ISLAND_SLEEPING || state == WANTS_DEACTIVATION) {
-                sleepers_.push_back({p->shape.min - reach, p->shape.max + reach});
+                sleepers_.push_back(
+                    {p->shape.min - reach, p->shape.max + reach, layerMask_[p->layer]});
             }
             if (!p->btBody->isActive()) continue;  // asleep: touches only what wakes it
             reach += glm::abs(ToGlm(p->btBody->getLinearVelocity())) * (2.0f * dt);
         }
-        regions_.push_back({p->shape.min - reach, p->shape.max + reach});
+        regions_.push_back({p->shape.min - reach, p->shape.max + reach, layerMask_[p->layer]});
     }
-    const auto overlaps = [](const Region& r, const glm::vec3& mn, const glm::vec3& mx) {
-        return mn.x <= r.max.x && r.min.x <= mx.x && mn.y <= r.max.y && r.min.y <= mx.y &&
-               mn.z <= r.max.z && r.min.z <= mx.z;
+    // A collider is near a moving body only where that body can meet its layer: the units
+    // around a flying piece that passes through them need not be in Bullet's world for it.
+    const auto overlaps = [](const Region& r, int layer, const glm::vec3& mn, const glm::vec3& mx) {
+        return ((r.layers >> layer) & 1u) && mn.x <= r.max.x && r.min.x <= mx.x &&
+               mn.y <= r.max.y && r.min.y <= mx.y && mn.z <= r.max.z && r.min.z <= mx.z;
     };
     // Every collider of the level is asked whether it is near a moving body: the bounds of all
     // the regions together turn most of them away with one test.
     const auto enclose = [](const std::vector<Region>& regions) {
-        Region all{glm::vec3(INFINITY), glm::vec3(-INFINITY)};
+        Region all{glm::vec3(INFINITY), glm::vec3(-INFINITY), 0u};
         for (const Region& r : regions) {
             all.min = glm::min(all.min, r.min);
             all.max = glm::max(all.max, r.max);
+            all.layers |= r.layers;
         }
         return all;
     };
     const Region allRegions = enclose(regions_), allSleepers = enclose(sleepers_);
-    const auto nearAny = [&](const std::vector<Region>& regions, const Region& all,
+    const auto nearAny = [&](const std::vector<Region>& regions, const Region& all, int layer,
                              const glm::vec3& mn, const glm::vec3& mx) {
-        if (!overlaps(all, mn, mx)) return false;
+        if (!overlaps(all, layer, mn, mx)) return false;
         for (const Region& r : regions) {
-            if (overlaps(r, mn, mx)) return true;
+            if (overlaps(r, layer, mn, mx)) return true;
         }
         return false;
     };
-    const auto near = [&](const glm::vec3& mn, const glm::vec3& mx) {
-        return nearAny(regions_, allRegions, mn, mx);
+    const auto near = [&](int layer, const glm::vec3& mn, const glm::vec3& mx) {
+        return nearAny(regions_, allRegions, layer, mn, mx);
     };
     // A solid that starts to move (or is moved at once) wakes what rests on it: Bullet would
     // leave a resting body on air. One that goes on moving wakes what it touches by itself.
@@ -821,17 +825,18 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
         const bool want = !p->trigger && !p->badPose;
         if (p->inBullet && (p->bulletDirty || !want)) RemoveFromBullet(p);
         if (!want) continue;
-        if (BulletKind(p) == BodyKind::Kinematic && !near(p->shape.min, p->shape.max)) {
+        if (BulletKind(p) == BodyKind::Kinematic && !near(p->layer, p->shape.min, p->shape.max)) {
             const bool moved = p->bulletStamp != p->poseStamp || !p->inBullet;
             const auto nearSleeper = [&](const glm::vec3& mn, const glm::vec3& mx) {
-                return moved && !sleepers_.empty() && nearAny(sleepers_, allSleepers, mn, mx);
+                return moved && !sleepers_.empty() &&
+                       nearAny(sleepers_, allSleepers, p->layer, mn, mx);
             };
             // Moved up to a sleeper, it goes in: the step wakes what it runs into.
             if (!nearSleeper(p->shape.min, p->shape.max)) {
                 // Where Bullet still has it matters too: it must not linger there as a ghost.
                 if (!p->inBullet) continue;
                 const btBroadphaseProxy* h = p->btBody->getBroadphaseHandle();
-                if (!near(ToGlm(h->m_aabbMin), ToGlm(h->m_aabbMax))) {
+                if (!near(p->layer, ToGlm(h->m_aabbMin), ToGlm(h->m_aabbMax))) {
                     if (!nearSleeper(ToGlm(h->m_aabbMin), ToGlm(h->m_aabbMax))) continue;
                     // It moved from under a sleeper: wake it, and follow the move now.
                     WakeAround(p->btBody.get());
