@@ -136,6 +136,33 @@ TEST_F(PhysicsTest, FarKinematicSolidsJoinTheSimulationWhenNeeded) {
     EXPECT_GT(ball->GetTransform()->Position().x, 1.9f);
 }
 
+// Which far solids join the simulation for a moving body depends on the layers that body meets:
+// a wall on a layer the ball passes through stays out, one on a layer it meets comes in, also
+// when the ball meets nothing of its own layer.
+TEST_F(PhysicsTest, FarKinematicSolidsJoinForTheBodiesThatMeetTheirLayer) {
+    constexpr int kBall = 5, kWall = 3;
+    const struct {
+        int ignoreA, ignoreB;
+        bool stops;
+    } cases[] = {{kBall, kBall, true}, {kBall, 0, true}, {kWall, kWall, true}, {kBall, kWall, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ignoring " << c.ignoreA << "-" << c.ignoreB);
+        Physics::IgnoreLayerCollision(c.ignoreA, c.ignoreB);
+        SceneObject* ball = Sphere("Ball", {0, 0, 0}, 0.5f, false, Body::Dynamic, kBall);
+        SceneObject* wall = Box("Wall", {50, 0, 0}, {0.5f, 4, 4}, false, Body::Kinematic, kWall);
+        ball->GetComponent<RigidBody>()->SetVelocity({2, 0, 0});
+        Steps(5);
+        wall->GetTransform()->SetPosition({1.5f, 0, 0});
+        Steps(25);
+        EXPECT_EQ(ball->GetTransform()->Position().x < 1.0f, c.stops);
+        EXPECT_EQ(Rec(ball).Count("collide Wall"), c.stops ? 1 : 0);
+        Physics::IgnoreLayerCollision(c.ignoreA, c.ignoreB, false);
+        Destroy(ball);
+        Destroy(wall);
+        engine.Frame(0.0f);
+    }
+}
+
 TEST_F(PhysicsTest, SettingADynamicBodysTransformTeleportsIt) {
     SceneObject* ball = Sphere("Ball", {0, 0, 0}, 0.5f, false, Body::Dynamic);
     auto* rb = ball->GetComponent<RigidBody>();
