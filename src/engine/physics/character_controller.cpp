@@ -253,8 +253,10 @@ uint32_t CharacterController::Move(const glm::vec3& motion) {
     if (glm::length(motion) < minMoveDistance) return flags_;
     w->SyncOne(p);  // its own pose as the transform has it now; others as of the last step
     const glm::vec3 reach(glm::length(motion) + std::max(stepOffset, 0.0f) + 2.0f * skinWidth + 0.5f);
+    // Its own layer too, whatever the matrix says of it: the capsule's own collider must come
+    // into Bullet's world for the sweep even when that layer ignores itself.
     const World::Region region{p->shape.min - reach, p->shape.max + reach,
-                               w->LayersMeeting(p->layer)};
+                               w->LayersMeeting(p->layer) | (1u << p->layer)};
     w->SyncBullet(false, 0.0f, &region);
     if (!p->inWorld || !p->btShape) return flags_;
 

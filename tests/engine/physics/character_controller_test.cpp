@@ -112,6 +112,40 @@ TEST_F(ControllerTest, IsPushedOutOfASolidMovedIntoIt) {
     EXPECT_LT(figure->GetTransform()->Position().z, 0.6f - 0.25f - 0.39f);
 }
 
+// A character carried by a kinematic body (its own, or a parent's: a rider on a platform) whose
+// layer ignores itself, so that such figures pass through each other: it still falls to the
+// ground, walks, is stopped by a wall it meets and passes a box on its own layer.
+TEST_F(ControllerTest, OnALayerThatIgnoresItselfACarriedCharacterStillWalks) {
+    for (const bool ownBody : {true, false}) {
+        SCOPED_TRACE(ownBody ? "own kinematic body" : "parent's kinematic body");
+        constexpr int kFigures = 6;
+        Physics::IgnoreLayerCollision(kFigures, kFigures);
+        SceneObject* ground = Box("Ground", {0, -0.5f, 0}, {40, 1, 40}, false);
+        SceneObject* wall = Box("Wall", {0, 1, 6}, {4, 2, 1}, false);
+        SceneObject* other = Box("OtherFigure", {0, 1, 3}, {4, 2, 0.5f}, false, Body::None,
+                                 kFigures);
+        SceneObject* carrier = ownBody ? nullptr : Object("Carrier", {0, 2, 0}, Body::Kinematic);
+        MakeFigure({0, 2, 0});
+        figure->SetLayer(kFigures);
+        if (ownBody) {
+            AddBody(figure, Body::Kinematic);
+        } else {
+            figure->GetTransform()->SetParent(carrier->GetTransform(), true);
+        }
+        Walk({0, 0, 0}, 60);
+        EXPECT_TRUE(cc->IsGrounded());
+        EXPECT_NEAR(FeetY(), 0.0f, 0.2f);
+        Walk({0, 0, 4}, 100);
+        const float z = figure->GetTransform()->Position().z;
+        EXPECT_GT(z, 4.5f);             // past the figure on its own layer
+        EXPECT_LT(z, 5.5f - 0.4f + 0.05f);  // stopped at the wall
+        for (SceneObject* o : {ground, wall, other, carrier ? carrier : figure}) Destroy(o);
+        engine.Frame(0);
+        Steps(1);
+        Physics::IgnoreLayerCollision(kFigures, kFigures, false);
+    }
+}
+
 // A ledge no higher than the step offset is climbed at any walking speed: at a slow walk the
 // capsule's round bottom first lands on the ledge's edge, whose slant is not the ledge's slope.
 // One higher than the step offset and the skin the feet keep from the ground is a wall, though
