@@ -217,15 +217,16 @@ public:
     void Step(float dt);
     void SyncPoses();  // fields and transforms into our trees
     void SyncOne(ColliderProxy* p);
-    // Brings Bullet's world up to date where it matters: dynamic bodies, static solids, and
-    // kinematic solids near an awake dynamic body (or near `extra`, a character's sweep). A
-    // kinematic solid far from all of them is left as it was: it cannot touch anything that
-    // moves this step, and a crowd of them would otherwise be pushed into Bullet every step.
     // Where moving things may reach, and the layers they can meet there.
     struct Region {
         glm::vec3 min, max;
         uint32_t layers = 0xffffffffu;
     };
+    // Brings Bullet's world up to date where it matters: dynamic bodies, static solids, and
+    // kinematic solids near an awake dynamic body that can meet their layer (or near `extra`, a
+    // character's sweep). A kinematic solid far from all of them is left as it was: it cannot
+    // touch anything that moves this step, and a crowd of them would otherwise be pushed into
+    // Bullet every step.
     void SyncBullet(bool stepping, float dt, const Region* extra = nullptr);
     const PhysicsStepStats& Stats() const { return stats_; }
 
