@@ -90,6 +90,7 @@ void PlayerGroupControl::OnCreate() {
 
 void PlayerGroupControl::OnStart() {
     moveSpeedForward = currentMoveSpeed = kForwardSpeed;
+    moveSpeedRight = kSteeringGain;
     control = Owner()->GetComponentInParent<LevelControl>();
     roleGroup.clear();
     RoleControl* leader = Owner()->GetComponentInChildren<RoleControl>();

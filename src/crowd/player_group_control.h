@@ -37,6 +37,7 @@ class RoleControl;
 class PlayerGroupControl : public GroupControlBase {
   public:
     static constexpr float kForwardSpeed = 20.0f;
+    static constexpr float kSteeringGain = 25.0f;  // units of sideways travel per screen width
     static constexpr float kGateSlowSpeed = 15.0f;  // a brief slow-down at every gate
     static constexpr float kPullSpeed = 10.0f;      // units/s of pull-in and hole closing
     static constexpr int kUnitLayer = 8;
@@ -58,7 +59,7 @@ class PlayerGroupControl : public GroupControlBase {
     std::vector<engine::Ref<RoleControl>> roleGroup;  // visible members, in joining order
     glm::vec3 cameraOffset{0.0f};
     float moveSpeedForward = kForwardSpeed;
-    float moveSpeedRight = 25.0f;
+    float moveSpeedRight = kSteeringGain;
     float currentMoveSpeed = kForwardSpeed;
     bool isMove = false;
     float startCamView = 60.0f;

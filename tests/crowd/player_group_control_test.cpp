@@ -260,6 +260,19 @@ TEST_F(CrowdTest, TheCrowdRunsTwentyUnitsPerSecondAndSteersWithinTheTrack) {
     EXPECT_NEAR(crowd->GetTransform()->LocalPosition().x, 7.5f, 1e-4f);
 }
 
+// The crowd's set-up gives the steering its gain, whatever value its level was saved with.
+TEST_F(CrowdTest, TheSetUpGivesTheSteeringItsGain) {
+    engine::SceneObject* level = engine::Instantiate(std::string_view("T/Level"));
+    ASSERT_NE(level, nullptr);
+    auto* crowd = level->GetComponentInChildren<PlayerGroupControl>();
+    ASSERT_NE(crowd, nullptr);
+    crowd->moveSpeedRight = 10.0f;  // before the crowd's first frame
+    Frames(1);
+    crowd->TouchStart();
+    crowd->TouchMove({54.0f, 0.0f});  // a tenth of the screen
+    EXPECT_NEAR(crowd->GetTransform()->LocalPosition().x, 2.5f, 1e-4f);
+}
+
 TEST_F(CrowdTest, TheTraceRecordsTheCrowdEveryHalfSecondAndEveryGate) {
     const std::string path = testing_support::ProcessTempDir() + "crowd_trace.jsonl";
     ASSERT_TRUE(engine::Trace::Open(path));
