@@ -535,7 +535,7 @@ void World::SyncPoses() {
         if (p->kind != BodyKind::Dynamic) continue;
         if (p->planar) {
             if (!p->badPose) planar_.push_back(p);  // a bad pose sits out, as from the trees
-        } else if (p->trigger) {
+        } else if (FlyingTrigger(p)) {
             if (p->badPose) continue;
             flying_.push_back(p);
             freeOrder_.push_back(p);
@@ -763,7 +763,7 @@ void World::SyncBullet(bool stepping, float dt, const Region* extra) {
     for (const ColliderProxy* p : stepping ? bulletDynamic_ : active_) {
         // A trigger body (a neutral unit standing in the level, a unit dropping through a hole)
         // meets nothing and is stepped outside Bullet: what is near it need not be there.
-        if (!BulletDynamic(p) || p->badPose || p->trigger) continue;
+        if (!BulletDynamic(p) || FlyingTrigger(p) || p->badPose) continue;
         glm::vec3 reach(kRegionMargin);
         if (p->btBody && p->inBullet) {
             // Resting bodies (asleep, or about to fall asleep) are woken by a solid moving away
